@@ -1,0 +1,38 @@
+#!/bin/sh
+# Installs the Debian packages that building, running and testing Cuadrix need.
+# Idempotent: apt-get runs only when a package is missing, and says which.
+set -eu
+
+PAQUETES="
+build-essential cmake pkg-config
+libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev
+libxlsxwriter-dev libzip-dev libpugixml-dev libcurl4-openssl-dev nlohmann-json3-dev
+libgtest-dev libgmock-dev libbenchmark-dev
+xvfb xauth dbus-x11 fonts-dejavu-core
+libreoffice-calc
+openssl python3 zip imagemagick
+"
+
+faltan=""
+for p in $PAQUETES; do
+  estado=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  case "$estado" in
+    *"install ok installed"*) ;;
+    *) faltan="$faltan $p" ;;
+  esac
+done
+
+if [ -z "$faltan" ]; then
+  exit 0
+fi
+
+echo "Instalando los paquetes que faltan:$faltan"
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+else
+  SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -q --no-install-recommends $faltan

@@ -1,0 +1,151 @@
+#include "comun/rutas.h"
+
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "comun/texto.h"
+
+namespace fs = std::filesystem;
+
+namespace comun {
+
+std::string carpeta_ejecutable() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = fs::current_path() / "cuadrix";
+  return exe.parent_path().string();
+}
+
+std::vector<std::string> partes(const std::string& s) {
+  std::vector<std::string> r;
+  std::string cur;
+  for (char c : s) {
+    if (c == '/' || c == '\\') {
+      if (!cur.empty()) r.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) r.push_back(cur);
+  return r;
+}
+
+std::string unir(const std::string& a, const std::string& b) {
+  std::string r = a;
+  for (const auto& p : partes(b)) {
+    if (r.empty() || r.back() != '/') r += '/';
+    r += p;
+  }
+  return r;
+}
+
+static bool tiene_unidad(const std::string& s) {
+  return s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
+}
+
+bool nombre_simple(const std::string& s) {
+  if (s.empty() || s == "." || s == "..") return false;
+  return s.find_first_of("/\\:") == std::string::npos;
+}
+
+bool ruta_relativa(const std::string& s) {
+  if (s.empty() || s[0] == '/' || s[0] == '\\' || tiene_unidad(s)) return false;
+  if (s.find(':') != std::string::npos) return false;  // no drive anywhere, no streams
+  auto ps = partes(s);
+  if (ps.empty()) return false;
+  for (const auto& p : ps)
+    if (p == "..") return false;
+  return true;
+}
+
+std::string forma_comparable(const std::string& ruta, const std::string& actual) {
+  std::string raiz;
+  std::string resto;
+  auto raiz_de = [](const std::string& p, std::string& r, std::string& rest) {
+    if (p.size() >= 2 && (p[0] == '\\' || p[0] == '/') && (p[1] == '\\' || p[1] == '/')) {
+      r = "\\\\";  // server share
+      rest = p.substr(2);
+      return true;
+    }
+    if (tiene_unidad(p)) {
+      r = p.substr(0, 2);
+      rest = p.substr(2);
+      return true;  // "C:x" is taken as "C:\x"
+    }
+    if (!p.empty() && (p[0] == '/' || p[0] == '\\')) {
+      r = "";
+      rest = p;
+      return true;
+    }
+    return false;
+  };
+  if (!raiz_de(ruta, raiz, resto)) {
+    raiz_de(actual, raiz, resto);
+    resto += "/" + ruta;
+  }
+  std::vector<std::string> pila;
+  for (const auto& p : partes(resto)) {
+    if (p == ".") continue;
+    if (p == "..") {
+      if (!pila.empty()) pila.pop_back();
+      continue;
+    }
+    pila.push_back(p);
+  }
+  std::string r = raiz;
+  if (raiz == "\\\\") {
+    for (size_t i = 0; i < pila.size(); ++i) r += (i ? "\\" : "") + pila[i];
+  } else {
+    for (const auto& p : pila) r += "\\" + p;
+    if (pila.empty()) r += "\\";
+  }
+  return minusculas(r);
+}
+
+std::string codificar_uri(const std::string& s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string r;
+  for (unsigned char c : s) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+      r += static_cast<char>(c);
+    } else {
+      r += '%';
+      r += hex[c >> 4];
+      r += hex[c & 15];
+    }
+  }
+  return r;
+}
+
+std::string uri_de_archivo(const std::string& ruta) {
+  std::string p = ruta;
+  for (auto& c : p)
+    if (c == '\\') c = '/';
+  if (p.size() >= 2 && p[0] == '/' && p[1] == '/') {  // server share
+    return "file://" + codificar_uri(p.substr(2));
+  }
+  if (tiene_unidad(p)) {
+    std::string resto = p.substr(2);
+    if (resto.empty() || resto[0] != '/') resto = "/" + resto;
+    return "file:///" + p.substr(0, 2) + codificar_uri(resto);
+  }
+  return "file://" + codificar_uri(p);
+}
+
+std::string ultimo_componente(const std::string& nombre) {
+  std::string r = nombre;
+  auto pos = r.find_last_of("/\\");
+  if (pos != std::string::npos) r = r.substr(pos + 1);
+  if (tiene_unidad(r)) r = r.substr(2);
+  return r;
+}
+
+std::string carpeta_temporal() {
+  std::error_code ec;
+  auto t = fs::temp_directory_path(ec);
+  return ec ? std::string("/tmp") : t.string();
+}
+
+}  // namespace comun

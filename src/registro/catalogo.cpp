@@ -1,0 +1,166 @@
+#include "registro/catalogo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "comun/json_estricto.h"
+#include "comun/rutas.h"
+#include "comun/texto.h"
+#include "registro/cerrojo.h"
+
+namespace fs = std::filesystem;
+
+namespace registro {
+
+Catalogo PLANTILLAS;
+
+namespace {
+std::string& base_fijada() {
+  static std::string b;
+  return b;
+}
+}  // namespace
+
+std::recursive_mutex& cerrojo() {
+  static std::recursive_mutex m;
+  return m;
+}
+
+const Entrada* Catalogo::buscar(const std::string& id) const {
+  auto it = por_id.find(id);
+  return it == por_id.end() ? nullptr : &it->second;
+}
+
+void fijar_base(const std::string& carpeta) {
+  Candado c(cerrojo());
+  base_fijada() = carpeta;
+}
+
+std::string base() {
+  Candado c(cerrojo());
+  if (!base_fijada().empty()) return base_fijada();
+  return comun::carpeta_ejecutable();
+}
+
+std::string carpeta_plantillas() {
+  std::string ruta = comun::unir(base(), "Plantillas");
+  std::error_code ec;
+  if (!fs::is_directory(ruta, ec)) {
+    fs::create_directories(ruta, ec);
+    if (ec || !fs::is_directory(ruta))
+      throw std::runtime_error("No pude crear la carpeta de plantillas " + ruta + ": " +
+                               ec.message());
+  }
+  return ruta;
+}
+
+bool sin_valor(const json* v) {
+  if (!v || v->is_null()) return true;
+  if (v->is_boolean()) return !v->get<bool>();
+  if (v->is_number()) return v->get<double>() == 0.0;
+  if (v->is_string()) return v->get_ref<const std::string&>().empty();
+  return false;
+}
+
+std::string id_de_manifiesto(const json& man) {
+  const json* id = comun::miembro(man, "id");
+  return sin_valor(id) ? std::string() : comun::texto(*id);
+}
+
+namespace {
+
+// The manifest checks of the scan; "" when the manifest is usable.
+std::string fallo_de_manifiesto(const json& man) {
+  if (!man.is_object()) return "no es un objeto JSON";
+  const json* id = comun::miembro(man, "id");
+  if (!sin_valor(id) && !(id->is_string() && comun::nombre_simple(id->get<std::string>())))
+    return "el id no es un nombre simple de carpeta";
+  for (const char* k : {"xlsx", "vista"}) {
+    const json* v = comun::miembro(man, k);
+    if (v && !(v->is_string() && comun::ruta_relativa(v->get<std::string>())))
+      return std::string("\"") + k + "\" no es una ruta dentro de la carpeta";
+  }
+  return "";
+}
+
+std::string texto_de(const json& man, const char* k, const std::string& defecto) {
+  const json* v = comun::miembro(man, k);
+  return v && v->is_string() ? v->get<std::string>() : defecto;
+}
+
+}  // namespace
+
+const Catalogo& escanear() {
+  Candado c(cerrojo());
+  PLANTILLAS = Catalogo{};
+  std::string carpeta = carpeta_plantillas();
+  std::vector<std::string> nombres;
+  std::error_code ec;
+  fs::directory_iterator it(carpeta, ec);
+  if (ec) throw std::runtime_error("No pude leer la carpeta de plantillas " + carpeta + ": " + ec.message());
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) throw std::runtime_error("No pude leer la carpeta de plantillas " + carpeta + ": " + ec.message());
+    nombres.push_back(it->path().filename().string());
+  }
+  std::sort(nombres.begin(), nombres.end());  // bytes of UTF-8 sort by code point
+
+  for (const auto& nombre : nombres) {
+    std::string dir = comun::unir(carpeta, nombre);
+    std::string ruta_man = comun::unir(dir, "plantilla.json");
+    if (!fs::is_directory(dir, ec) || !fs::exists(ruta_man, ec)) continue;
+    std::string error;
+    auto man = comun::leer_json(ruta_man, error);
+    if (man) error = fallo_de_manifiesto(*man);
+    if (!man || !error.empty()) {
+      std::printf("plantilla ilegible en %s: %s\n", nombre.c_str(), error.c_str());
+      std::fflush(stdout);
+      continue;
+    }
+    std::string id = id_de_manifiesto(*man);
+    if (id.empty()) id = nombre;
+    Entrada e;
+    e.dir = dir;
+    e.xlsx = comun::unir(dir, texto_de(*man, "xlsx", "datos.xlsx"));
+    e.vista = comun::unir(dir, texto_de(*man, "vista", "vista.html"));
+    e.man = std::make_shared<const json>(std::move(*man));
+    if (!PLANTILLAS.por_id.count(id)) PLANTILLAS.orden.push_back(id);
+    PLANTILLAS.por_id[id] = std::move(e);
+  }
+  return PLANTILLAS;
+}
+
+json lista() {
+  Candado c(cerrojo());
+  json tarjetas = json::array();
+  for (const auto& id : PLANTILLAS.orden) {
+    const Entrada& e = PLANTILLAS.por_id.at(id);
+    const json& m = *e.man;
+    auto o = [&](const char* k, json defecto) {
+      const json* v = comun::miembro(m, k);
+      return v ? *v : defecto;
+    };
+    json t;
+    t["id"] = id;
+    t["nombre"] = o("nombre", id);
+    t["corto"] = o("corto", t["nombre"]);
+    t["categoria"] = o("categoria", "");
+    t["descripcion"] = o("descripcion", "");
+    t["icono"] = o("icono", "\xF0\x9F\x93\x84");
+    t["color"] = o("color", json::array({"#115E59", "#2DD4BF"}));
+    t["version"] = o("version", "1.0");
+    t["xlsx"] = e.xlsx;
+    std::error_code ec;
+    t["tiene_datos"] = fs::exists(e.xlsx, ec);
+    tarjetas.push_back(std::move(t));
+  }
+  std::stable_sort(tarjetas.begin(), tarjetas.end(), [](const json& a, const json& b) {
+    std::string ca = comun::texto(a["categoria"]), cb = comun::texto(b["categoria"]);
+    if (ca != cb) return ca < cb;
+    return comun::texto(a["nombre"]) < comun::texto(b["nombre"]);
+  });
+  return tarjetas;
+}
+
+}  // namespace registro

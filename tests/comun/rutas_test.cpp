@@ -1,0 +1,33 @@
+#include "comun/rutas.h"
+
+#include <gtest/gtest.h>
+
+TEST(Rutas, NombreSimpleYRutaRelativa) {
+  EXPECT_TRUE(comun::nombre_simple("arqueo-caja"));
+  for (const char* malo : {"", ".", "..", "a/b", "a\\b", "C:x"}) EXPECT_FALSE(comun::nombre_simple(malo)) << malo;
+  EXPECT_TRUE(comun::ruta_relativa("datos.xlsx"));
+  EXPECT_TRUE(comun::ruta_relativa("sub\\dir/vista.html"));
+  for (const char* malo : {"", "/etc/passwd", "\\x", "C:\\x.xlsx", "C:x.xlsx", "../x.xlsx", "a/../../x", "a\\..\\x", "/"})
+    EXPECT_FALSE(comun::ruta_relativa(malo)) << malo;
+}
+
+TEST(Rutas, FormaComparable) {
+  EXPECT_EQ(comun::forma_comparable("D:/Trabajo/./TEMP//x/../", "C:\\"), "d:\\trabajo\\temp");
+  EXPECT_EQ(comun::forma_comparable("/tmp/a/", "/"), "\\tmp\\a");
+  EXPECT_EQ(comun::forma_comparable("b", "/home/u"), "\\home\\u\\b");
+  EXPECT_EQ(comun::forma_comparable("\\\\Srv\\Share\\A", "C:\\"), "\\\\srv\\share\\a");
+}
+
+TEST(Rutas, UriDeArchivo) {
+  EXPECT_EQ(comun::uri_de_archivo("D:\\Caja Chica\\Plantillas\\arqueo-caja\\vista.html"),
+            "file:///D:/Caja%20Chica/Plantillas/arqueo-caja/vista.html");
+  EXPECT_EQ(comun::uri_de_archivo("C:\\Año\\v.html"), "file:///C:/A%C3%B1o/v.html");
+  EXPECT_EQ(comun::uri_de_archivo("\\\\servidor\\compartido\\a b.html"), "file://servidor/compartido/a%20b.html");
+  EXPECT_EQ(comun::uri_de_archivo("/home/u/Año/x#y.html"), "file:///home/u/A%C3%B1o/x%23y.html");
+}
+
+TEST(Rutas, UltimoComponente) {
+  EXPECT_EQ(comun::ultimo_componente("..\\..\\x.zip"), "x.zip");
+  EXPECT_EQ(comun::ultimo_componente("/a/b/c.zip"), "c.zip");
+  EXPECT_EQ(comun::ultimo_componente("C:paquete.zip"), "paquete.zip");
+}
