@@ -1,0 +1,46 @@
+// The workbook store: turns a template's .xlsx workbook and its manifest into a
+// template state, and a template state and a manifest into a whole new workbook.
+// It keeps no state between calls.
+//
+// A template state is a JSON object {"config": {key: value}, "hojas": {sheet name:
+// [row, ...]}}, a row being an object from column key to value; both maps keep
+// the order in which keys were added.
+#pragma once
+#include <string>
+#include <utility>
+
+#include "comun/json.h"
+
+namespace libro {
+
+// Reads the workbook at `ruta` into a template state, typed by column type; the
+// sample data when no file exists there or no data sheet holds a row. Throws
+// std::runtime_error (Spanish text) when the workbook exists but cannot be read,
+// or when the manifest lacks a key the read needs.
+json leer(const json& man, const std::string& ruta);
+
+// The sample data of a manifest, date placeholders replaced. Throws when the
+// manifest lacks `hojas` or a sheet's `nombre`.
+json semilla(const json& man);
+
+// `v` with its date placeholders ({hoy}, {hoy+N}, {hoy-N}) replaced by ISO dates;
+// any value that is not a text comes back unchanged.
+json _fechas(const json& v);
+
+// `v` typed for a column of type `tipo`: a decimal for bs/usd/num, an integer for
+// entero, trimmed text otherwise. `v` may be nullptr (no value).
+json _valor(const json* v, const std::string& tipo);
+double _num(const json* v);
+std::string _txt(const json* v);
+
+// Writes the whole workbook of state `e` at `ruta` (through `ruta`.tmp and one
+// atomic rename) and answers (ok, message): (true, "guardado"), or (false, the
+// reason) when the file could not be written. Throws, touching no file, when the
+// manifest cannot be built into a workbook.
+std::pair<bool, std::string> escribir(const json& man, const json& e, const std::string& ruta);
+
+// The message of a write refused because the workbook is held open or cannot be
+// replaced.
+inline const char* const MSG_ABIERTO = "El Excel esta abierto. Cierralo y vuelvo a guardar solo.";
+
+}  // namespace libro
