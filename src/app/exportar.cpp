@@ -1,0 +1,168 @@
+#include "app/exportar.h"
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/servicios_numero.h"
+#include "comun/rutas.h"
+#include "comun/texto.h"
+#include "registro/catalogo.h"
+#include "registro/cerrojo.h"
+#include "registro/datos.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+namespace {
+
+bool es_tipo_numero(const std::string& tipo) { return tipo == "bs" || tipo == "usd" || tipo == "num"; }
+
+// The number in a money or number column: empty text, null and false are 0;
+// a text is read with a decimal point. Anything else fails the export.
+double numero_de_campo(const json* v, const std::string& k, size_t fila) {
+  if (!v || v->is_null()) return 0.0;
+  if (v->is_boolean()) return v->get<bool>() ? 1.0 : 0.0;
+  if (v->is_number()) return v->get<double>();
+  if (v->is_string()) {
+    const std::string& s = v->get_ref<const std::string&>();
+    if (s.empty()) return 0.0;
+    if (auto d = _leer_decimal(s)) return *d;
+  }
+  throw std::runtime_error("No se pudo exportar: el valor \"" + comun::texto(*v) + "\" de la columna " +
+                           k + " (fila " + std::to_string(fila) +
+                           ") no es un numero escrito con punto decimal.");
+}
+
+// One field of a row, for a column of type `tipo` ("" when the column has none).
+std::string campo(const json* v, const std::string& tipo, const std::string& k, size_t fila) {
+  if (es_tipo_numero(tipo)) {
+    std::string s = _fijo(numero_de_campo(v, k, fila), 2);
+    for (char& c : s)
+      if (c == '.') c = ',';
+    return s;
+  }
+  // A missing value and null are written as an empty field, like empty text.
+  std::string t = (!v || v->is_null()) ? std::string() : comun::texto(*v);
+  if (tipo == "texto") return "=\"" + t + "\"";
+  return t;
+}
+
+// True when `s` could not serve as part of one file name inside the output
+// folder: a separator, a NUL byte, or (with `puntos`) a "..".
+bool nombre_peligroso(const std::string& s, bool puntos) {
+  if (s.find_first_of(std::string("/\\\0", 3)) != std::string::npos) return true;
+  return puntos && s.find("..") != std::string::npos;
+}
+
+// Writes `bytes` to `ruta` whole: first beside it with ".tmp" added, then put
+// in place, so that a failed write leaves the previous export as it was.
+void escribir_entero(const std::string& ruta, const std::string& bytes) {
+  std::string tmp = ruta + ".tmp";
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    if (f) f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) {
+      std::error_code ec;
+      fs::remove(tmp, ec);
+      throw std::runtime_error("No se pudo escribir el archivo " + ruta + ".");
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, ruta, ec);
+  if (ec) {
+    std::error_code ec2;
+    fs::remove(tmp, ec2);
+    throw std::runtime_error("No se pudo escribir el archivo " + ruta + ": " + ec.message());
+  }
+}
+
+}  // namespace
+
+std::string carpeta_salida() {
+  std::string ruta = comun::unir(registro::base(), "Exportado");
+  std::error_code ec;
+  fs::create_directories(ruta, ec);
+  if (!fs::is_directory(ruta))
+    throw std::runtime_error("No se pudo crear la carpeta de salida " + ruta + ": " + ec.message());
+  return ruta;
+}
+
+json exportar_csv(const json& pid_, const json& hoja) {
+  registro::Candado candado(registro::cerrojo());
+  std::string pid = pid_.is_string() ? pid_.get<std::string>() : comun::texto(pid_);
+  json snap = registro::estado(pid);
+
+  // The last sheet of that exact name gives the columns.
+  const json& man = snap["man"];
+  const json* hojas = comun::miembro(man, "hojas");
+  const json* cols = nullptr;
+  bool encontrada = false;
+  if (hojas && hojas->is_array())
+    for (const json& h : *hojas) {
+      const json* nombre = comun::miembro(h, "nombre");
+      if (nombre && *nombre == hoja) {
+        encontrada = true;
+        cols = comun::miembro(h, "cols");
+      }
+    }
+  if (!encontrada) return json{{"ok", false}, {"error", "hoja desconocida"}};
+
+  const std::string nombre_hoja = hoja.is_string() ? hoja.get<std::string>() : comun::texto(hoja);
+  if (!cols || !cols->is_array())
+    throw std::runtime_error("La hoja " + nombre_hoja + " de la plantilla " + pid +
+                             " no tiene columnas (cols).");
+  std::vector<std::pair<std::string, std::string>> columnas;  // (k, tipo)
+  for (const json& c : *cols) {
+    const json* k = comun::miembro(c, "k");
+    if (!k)
+      throw std::runtime_error("Una columna de la hoja " + nombre_hoja + " de la plantilla " + pid +
+                               " no tiene clave (k).");
+    const json* tipo = comun::miembro(c, "tipo");
+    columnas.emplace_back(k->is_string() ? k->get<std::string>() : comun::texto(*k),
+                          tipo && tipo->is_string() ? tipo->get<std::string>() : std::string());
+  }
+
+  const std::string nombre = pid + "-" + comun::minusculas(nombre_hoja) + ".csv";
+  if (nombre_peligroso(pid, false) || nombre_peligroso(nombre_hoja, true))
+    return json{{"ok", false},
+                {"error", "No se puede exportar la hoja \"" + nombre_hoja +
+                              "\": su nombre no sirve como nombre de archivo (lleva /, \\, .. o "
+                              "un caracter nulo)."}};
+
+  // The whole file is built first, so that an unreadable number leaves no
+  // half-written export behind.
+  std::string csv = "\xEF\xBB\xBF";
+  for (size_t i = 0; i < columnas.size(); ++i) csv += (i ? ";" : "") + columnas[i].first;
+  csv += "\r\n";
+  const json* filas = comun::miembro(snap["hojas"], nombre_hoja);
+  if (filas && filas->is_array()) {
+    size_t n = 0;
+    for (const json& fila : *filas) {
+      ++n;
+      for (size_t i = 0; i < columnas.size(); ++i) {
+        if (i) csv += ';';
+        csv += campo(comun::miembro(fila, columnas[i].first), columnas[i].second, columnas[i].first, n);
+      }
+      csv += "\r\n";
+    }
+  }
+
+  const std::string carpeta = carpeta_salida();
+  const std::string ruta = comun::unir(carpeta, nombre);
+  // A spreadsheet program that has the previous export open (LibreOffice marks
+  // it with a lock file) would lose our file at its next save, or the user's.
+  std::error_code ec;
+  if (fs::exists(comun::unir(carpeta, ".~lock." + nombre + "#"), ec))
+    throw std::runtime_error("El archivo " + nombre +
+                             " esta abierto en otro programa. Cierralo y vuelve a exportar.");
+  escribir_entero(ruta, csv);
+  return json{{"ok", true}, {"ruta", ruta}};
+}
+
+}  // namespace app

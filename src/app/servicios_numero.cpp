@@ -1,0 +1,55 @@
+#include "app/servicios_numero.h"
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace app {
+
+namespace {
+bool blanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool digito(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+std::optional<double> _leer_decimal(const std::string& s) {
+  size_t i = 0, fin = s.size();
+  while (i < fin && blanco(s[i])) ++i;
+  while (fin > i && blanco(s[fin - 1])) --fin;
+  // The grammar is checked by hand: from_chars alone would also take "inf",
+  // "nan" and hexadecimal forms.
+  size_t p = i;
+  bool negativo = false;
+  if (p < fin && (s[p] == '+' || s[p] == '-')) negativo = s[p++] == '-';
+  size_t inicio = p;
+  size_t cifras = 0;
+  while (p < fin && digito(s[p])) ++p, ++cifras;
+  if (p < fin && s[p] == '.') {
+    ++p;
+    while (p < fin && digito(s[p])) ++p, ++cifras;
+  }
+  if (cifras == 0) return std::nullopt;
+  if (p < fin && (s[p] == 'e' || s[p] == 'E')) {
+    ++p;
+    if (p < fin && (s[p] == '+' || s[p] == '-')) ++p;
+    size_t exp = 0;
+    while (p < fin && digito(s[p])) ++p, ++exp;
+    if (exp == 0) return std::nullopt;
+  }
+  if (p != fin) return std::nullopt;
+  double d = 0;
+  // Out of the range of a double (1e400, 1e-400) counts as unreadable.
+  auto r = std::from_chars(s.data() + inicio, s.data() + fin, d);
+  if (r.ec != std::errc() || r.ptr != s.data() + fin || !std::isfinite(d)) return std::nullopt;
+  return negativo ? -d : d;
+}
+
+std::string _fijo(double d, int decimales) {
+  std::vector<char> buf(400);
+  for (;;) {
+    auto r = std::to_chars(buf.data(), buf.data() + buf.size(), d, std::chars_format::fixed, decimales);
+    if (r.ec == std::errc()) return std::string(buf.data(), r.ptr);
+    buf.resize(buf.size() * 2);
+  }
+}
+
+}  // namespace app
