@@ -1,0 +1,252 @@
+#include "app/tasa.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "comun/fechas.h"
+#include "registro/base_prueba.h"
+#include "registro/cerrojo.h"
+#include "registro/datos.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small HTTPS server on 127.0.0.1. Every GET is noted in pedidos.txt (path and
+// User-Agent) and answered from the file `respuesta`: a first line with the
+// status (or "dormir <s>" to wait that long first), then the body.
+const char* SERVIDOR = R"(
+import http.server, os, ssl, sys, time
+carpeta = sys.argv[1]
+def ruta(n): return os.path.join(carpeta, n)
+class H(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(ruta("pedidos.txt"), "a") as f:
+            f.write(self.path + "\t" + self.headers.get("User-Agent", "") + "\n")
+        with open(ruta("respuesta"), "rb") as f:
+            estado, _, cuerpo = f.read().partition(b"\n")
+        estado = estado.decode()
+        if estado.startswith("dormir"):
+            time.sleep(float(estado.split()[1]))
+            estado = "200"
+        self.send_response(int(estado))
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(cuerpo)))
+        self.end_headers()
+        self.wfile.write(cuerpo)
+    def log_message(self, *a): pass
+srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), H)
+ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+ctx.load_cert_chain(ruta("cert.pem"), ruta("clave.pem"))
+srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
+with open(ruta("puerto.tmp"), "w") as f: f.write(str(srv.server_address[1]))
+os.rename(ruta("puerto.tmp"), ruta("puerto"))
+srv.serve_forever()
+)";
+
+const char* MANIFIESTO = R"({
+  "hojas": [{"nombre": "Mov", "cols": [{"k": "id", "tipo": "entero"}]}],
+  "config": [["tasa_bcv", "1.0000", "Tasa del dia"], ["tasa_fecha", "", "Fecha de la tasa"]]
+})";
+
+}  // namespace
+
+class Tasa : public ConBase {
+ protected:
+  prueba::Carpeta web;
+  pid_t servidor = -1;
+  std::string puerto;
+
+  void SetUp() override {
+    ConBase::SetUp();
+    registro::ESTADOS.clear();
+    registro::ULTIMO.clear();
+    plantilla("caja", MANIFIESTO);
+    registro::escanear();
+
+    // A certificate of its own for 127.0.0.1, trusted through CUADRIX_TASA_CA.
+    std::string orden = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                        (web / "clave.pem") + "' -out '" + (web / "cert.pem") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(orden.c_str()), 0) << "openssl no pudo hacer el certificado";
+    prueba::escribir(web / "servidor.py", SERVIDOR);
+    responder("200", R"({"promedio": 36.5})");
+    std::string py = web / "servidor.py", dir = web.str();
+    char* args[] = {const_cast<char*>("python3"), py.data(), dir.data(), nullptr};
+    ASSERT_EQ(posix_spawnp(&servidor, "python3", nullptr, nullptr, args, environ), 0);
+    for (int i = 0; i < 200 && !fs::exists(web / "puerto"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    puerto = prueba::leer(web / "puerto");
+    ASSERT_FALSE(puerto.empty()) << "el servidor HTTPS no arranco";
+    setenv("CUADRIX_TASA_URL", ("https://127.0.0.1:" + puerto).c_str(), 1);
+    setenv("CUADRIX_TASA_CA", (web / "cert.pem").c_str(), 1);
+  }
+
+  void TearDown() override {
+    if (servidor > 0) {
+      kill(servidor, SIGTERM);
+      waitpid(servidor, nullptr, 0);
+    }
+    unsetenv("CUADRIX_TASA_URL");
+    unsetenv("CUADRIX_TASA_CA");
+    ConBase::TearDown();
+  }
+
+  void responder(const std::string& estado, const std::string& cuerpo) {
+    prueba::escribir(web / "respuesta", estado + "\n" + cuerpo);
+  }
+  std::string pedidos() { return prueba::leer(web / "pedidos.txt"); }
+  std::string libro() { return casa / "Plantillas/caja/datos.xlsx"; }
+};
+
+TEST_F(Tasa, ConPlantillaGuardaLaTasaConCuatroDecimalesYLaFecha) {
+  responder("200", R"({"fuente": "oficial", "promedio": 36.5123456, "fechaActualizacion": "2024-05-10T16:02:00.000Z"})");
+  json r = app::traer_tasa("caja");
+  EXPECT_EQ(r.dump(), R"({"ok":true,"tasa":36.5123456,"fecha":"2024-05-10"})");
+  EXPECT_EQ(pedidos(), "/v1/dolares/oficial\tCuadrix/2.0\n");
+  json s = registro::estado("caja");
+  EXPECT_EQ(s["config"]["tasa_bcv"], "36.5123");
+  EXPECT_EQ(s["config"]["tasa_fecha"], "2024-05-10");
+  EXPECT_EQ(s["guardado"]["msg"], "guardado");
+  EXPECT_TRUE(fs::exists(libro()));
+}
+
+TEST_F(Tasa, SinPlantillaContestaYNoGuardaNada) {
+  struct Caso {
+    const char* cuerpo;
+    double tasa;
+    std::string fecha;
+  } casos[] = {
+      {R"({"promedio": "36.5"})", 36.5, comun::hoy()},
+      {R"({"promedio": " 40 ", "fechaActualizacion": null})", 40, comun::hoy()},
+      {R"({"promedio": 41, "fechaActualizacion": ""})", 41, comun::hoy()},
+      {R"({"promedio": 1e2, "fechaActualizacion": 20240510123})", 100, "2024051012"},
+      {R"({"promedio": 7.25, "fechaActualizacion": "2024-05-1"})", 7.25, "2024-05-1"},
+  };
+  for (const json& pid : {json(nullptr), json("")}) {
+    for (const Caso& c : casos) {
+      responder("200", c.cuerpo);
+      json r = app::traer_tasa(pid);
+      EXPECT_EQ(r, (json{{"ok", true}, {"tasa", c.tasa}, {"fecha", c.fecha}})) << c.cuerpo << " " << r.dump();
+    }
+  }
+  EXPECT_TRUE(registro::ESTADOS.empty());
+  EXPECT_FALSE(fs::exists(libro()));
+}
+
+TEST_F(Tasa, TasaQueNoEsPositivaNoSeGuarda) {
+  const json antes = registro::estado("caja")["config"];
+  for (const char* cuerpo : {R"({})", R"({"promedio": null})", R"({"promedio": 0})", R"({"promedio": -36.5})",
+                             R"({"promedio": ""})", R"({"promedio": false})", R"({"promedio": "0.0"})"}) {
+    responder("200", cuerpo);
+    EXPECT_EQ(app::traer_tasa("caja").dump(), R"({"ok":false,"error":"La fuente no devolvio una tasa valida."})")
+        << cuerpo;
+  }
+  EXPECT_EQ(registro::estado("caja")["config"], antes);
+}
+
+TEST_F(Tasa, CadaFalloContestaConSuTipoYSuMensaje) {
+  const json antes = registro::estado("caja")["config"];
+  struct Caso {
+    const char* estado;
+    const char* cuerpo;
+    const char* tipo;
+  } casos[] = {
+      {"503", R"({"promedio": 36.5})", "HTTP 503: "},
+      {"404", "", "HTTP 404: "},
+      {"200", "no es json", "JSON: "},
+      {"200", "[36.5]", "JSON: "},
+      {"200", "\xEF\xBB\xBF{\"promedio\": 36.5}", "JSON: "},
+      {"200", "{\"promedio\": \"36\xFF\"}", "UTF-8: "},
+      {"200", R"({"promedio": "36,5"})", "Tasa: "},
+      {"200", R"({"promedio": [36.5]})", "Tasa: "},
+  };
+  for (const Caso& c : casos) {
+    responder(c.estado, c.cuerpo);
+    json r = app::traer_tasa("caja");
+    EXPECT_EQ(r["ok"], false) << c.cuerpo;
+    std::string error = r.value("error", "");
+    EXPECT_EQ(error.rfind(c.tipo, 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string(c.tipo).size()) << error;
+  }
+  EXPECT_EQ(registro::estado("caja")["config"], antes);
+}
+
+TEST_F(Tasa, PlantillaDesconocidaSeNotaDespuesDePreguntar) {
+  json r = app::traer_tasa("nada");
+  EXPECT_EQ(r.dump(), R"({"ok":false,"error":"Plantilla: plantilla desconocida: nada"})");
+  EXPECT_EQ(pedidos(), "/v1/dolares/oficial\tCuadrix/2.0\n");
+}
+
+TEST_F(Tasa, SoloHttpsConCertificadoVerificado) {
+  // A base address that is not https is refused before any request.
+  for (std::string base : {"http://127.0.0.1:" + puerto, "ftp://127.0.0.1:" + puerto, "127.0.0.1:" + puerto}) {
+    setenv("CUADRIX_TASA_URL", base.c_str(), 1);
+    json r = app::traer_tasa("caja");
+    EXPECT_EQ(r.value("error", "").rfind("Configuracion: ", 0), 0u) << r.dump();
+  }
+  EXPECT_EQ(pedidos(), "");
+
+  // The certificate is always checked: without the extra CA, or under a name
+  // that it does not carry, the server is refused.
+  setenv("CUADRIX_TASA_URL", ("https://localhost:" + puerto + "/").c_str(), 1);
+  json r = app::traer_tasa(nullptr);
+  EXPECT_EQ(r.value("error", "").rfind("TLS: ", 0), 0u) << r.dump();
+  setenv("CUADRIX_TASA_URL", ("https://127.0.0.1:" + puerto + "/").c_str(), 1);
+  unsetenv("CUADRIX_TASA_CA");
+  r = app::traer_tasa(nullptr);
+  EXPECT_EQ(r.value("error", "").rfind("TLS: ", 0), 0u) << r.dump();
+  EXPECT_EQ(pedidos(), "");
+
+  // With the CA back, a trailing slash on the base address still gives the path.
+  setenv("CUADRIX_TASA_CA", (web / "cert.pem").c_str(), 1);
+  r = app::traer_tasa(nullptr);
+  EXPECT_EQ(r["ok"], true) << r.dump();
+  EXPECT_EQ(pedidos(), "/v1/dolares/oficial\tCuadrix/2.0\n");
+}
+
+TEST_F(Tasa, SinServidorEsFalloDeConexion) {
+  // A port that was free a moment ago: nobody listens there.
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  close(s);
+  setenv("CUADRIX_TASA_URL", ("https://127.0.0.1:" + std::to_string(ntohs(a.sin_port))).c_str(), 1);
+  json r = app::traer_tasa("caja");
+  EXPECT_EQ(r.value("error", "").rfind("Conexion: ", 0), 0u) << r.dump();
+  EXPECT_TRUE(registro::ESTADOS.empty());
+}
+
+TEST_F(Tasa, ServicioQueNoContestaSeDejaALosDoceSegundosSinBloquearElRegistro) {
+  responder("dormir 40", R"({"promedio": 36.5})");
+  auto inicio = std::chrono::steady_clock::now();
+  auto futuro = std::async(std::launch::async, [] { return app::traer_tasa("caja"); });
+  // While the request waits, other operations can take the registry lock.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  {
+    std::unique_lock<std::recursive_mutex> l(registro::cerrojo(), std::try_to_lock);
+    EXPECT_TRUE(l.owns_lock());
+  }
+  json r = futuro.get();
+  auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  EXPECT_EQ(r.value("error", "").rfind("Tiempo: ", 0), 0u) << r.dump();
+  EXPECT_GE(segundos, 11.5);
+  EXPECT_LT(segundos, 30);
+}
