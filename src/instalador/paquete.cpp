@@ -1,0 +1,114 @@
+#include "instalador/paquete.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "instalador/archivos.h"
+
+namespace instalador {
+
+Paquete::~Paquete() {
+  if (z) zip_discard(z);  // read-only: nothing to write back
+}
+
+std::unique_ptr<Paquete> abrir_paquete(const std::string& ruta) {
+  std::error_code ec;
+  // libzip takes an empty file for an empty archive; for us it is no package.
+  if (!std::filesystem::is_regular_file(ruta, ec) || std::filesystem::file_size(ruta, ec) == 0 || ec)
+    return nullptr;
+  int err = 0;
+  zip_t* z = zip_open(ruta.c_str(), ZIP_RDONLY, &err);
+  if (!z) return nullptr;
+  auto p = std::make_unique<Paquete>();
+  p->z = z;
+  zip_int64_t n = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < n; ++i) {
+    const char* nombre = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_STRICT);
+    if (!nombre)
+      throw std::runtime_error(std::string("No pude leer el nombre de una entrada del .zip: ") +
+                               zip_error_strerror(zip_get_error(z)));
+    p->nombres.emplace_back(nombre);
+  }
+  return p;
+}
+
+namespace {
+
+// An entry open for reading, closed on destruction.
+struct Lectura {
+  zip_file_t* f = nullptr;
+  ~Lectura() {
+    if (f) zip_fclose(f);
+  }
+};
+
+}  // namespace
+
+bool leer_entrada(const Paquete& p, size_t i, std::string& bytes, std::string& error) {
+  Lectura l;
+  l.f = zip_fopen_index(p.z, i, 0);
+  if (!l.f) {
+    error = zip_error_strerror(zip_get_error(p.z));
+    return false;
+  }
+  bytes.clear();
+  char buf[1 << 14];
+  for (;;) {
+    zip_int64_t n = zip_fread(l.f, buf, sizeof buf);
+    if (n < 0) {
+      error = zip_error_strerror(zip_file_get_error(l.f));
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool es_archivo_comun(const Paquete& p, size_t i) {
+  zip_uint8_t sistema = 0;
+  zip_uint32_t atributos = 0;
+  if (zip_file_get_external_attributes(p.z, i, 0, &sistema, &atributos) != 0) return true;
+  if (sistema != ZIP_OPSYS_UNIX) return true;  // other systems mark no links
+  mode_t modo = static_cast<mode_t>(atributos >> 16);
+  // Many zip writers leave the type bits empty for plain files.
+  return (modo & S_IFMT) == 0 || S_ISREG(modo);
+}
+
+void extraer_entrada(const Paquete& p, size_t i, const std::string& ruta) {
+  Lectura l;
+  l.f = zip_fopen_index(p.z, i, 0);
+  if (!l.f)
+    throw std::runtime_error("No pude leer " + p.nombres[i] + " del .zip: " +
+                             zip_error_strerror(zip_get_error(p.z)));
+  // Written beside its place and renamed over it, so that a damaged entry never
+  // leaves a half-written file where a whole one was.
+  std::string parcial = ruta + ".cx-parcial";
+  try {
+    Salida out(parcial, true, 0666);
+    char buf[1 << 16];
+    for (;;) {
+      zip_int64_t n = zip_fread(l.f, buf, sizeof buf);
+      if (n < 0)
+        throw std::runtime_error("No pude leer " + p.nombres[i] + " del .zip: " +
+                                 zip_error_strerror(zip_file_get_error(l.f)));
+      if (n == 0) break;
+      out.escribir(buf, static_cast<size_t>(n));
+    }
+    out.cerrar();
+    if (std::rename(parcial.c_str(), ruta.c_str()) != 0)
+      throw std::runtime_error("No pude escribir " + ruta + ": " + std::strerror(errno));
+  } catch (...) {
+    ::unlink(parcial.c_str());
+    throw;
+  }
+}
+
+}  // namespace instalador

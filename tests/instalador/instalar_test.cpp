@@ -1,0 +1,338 @@
+#include "instalador/instalar.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "paquete_prueba.h"
+#include "registro/base_prueba.h"
+
+namespace fs = std::filesystem;
+using prueba::Pieza;
+
+namespace {
+
+// Every path below `raiz`, relative to it (links are listed, not followed).
+std::set<std::string> todo_en(const std::string& raiz) {
+  std::set<std::string> r;
+  for (auto& e : fs::recursive_directory_iterator(raiz)) r.insert(fs::relative(e.path(), raiz).string());
+  return r;
+}
+
+std::string manifiesto(const std::string& id, const std::string& resto = "") {
+  return R"({"id":")" + id + R"(","hojas":[])" + resto + "}";
+}
+
+const auto HACE_TIEMPO = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+
+}  // namespace
+
+// A home folder of its own, and the system's temporary folder pointed at a fresh
+// folder so that what the installer leaves there can be seen.
+class Instalar : public ConBase {
+ protected:
+  prueba::Carpeta tmp;
+  std::string tmp_antes;
+  void SetUp() override {
+    ConBase::SetUp();
+    if (const char* t = std::getenv("TMPDIR")) tmp_antes = t;
+    setenv("TMPDIR", tmp.str().c_str(), 1);
+  }
+  void TearDown() override {
+    if (tmp_antes.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", tmp_antes.c_str(), 1);
+    ConBase::TearDown();
+  }
+  std::string zip(const std::vector<Pieza>& piezas, const std::string& nombre = "paquete.zip") {
+    std::string ruta = casa / nombre;
+    prueba::hacer_zip(ruta, piezas);
+    return ruta;
+  }
+  std::string en(const std::string& rel) { return casa / ("Plantillas/" + rel); }
+};
+
+TEST_F(Instalar, InstalaYLuegoActualizaSinPerderElLibro) {
+  struct Caso {
+    const char* id;
+    const char* xlsx;  // the manifest's xlsx key, "" for none
+    const char* libro;
+  };
+  const Caso casos[] = {
+      {"sin-xlsx", "", "datos.xlsx"},
+      {"con-xlsx", R"(,"xlsx":"libro.xlsx")", "libro.xlsx"},
+      {"en-sub", R"(,"xlsx":"sub/libro.xlsx")", "sub/libro.xlsx"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.id);
+    std::string id = c.id;
+    std::string p = zip({{id + "/plantilla.json", manifiesto(id, R"(,"nombre":"Caja")" + std::string(c.xlsx))},
+                         {id + "/vista.html", "<vista nueva>"},
+                         {id + "/" + c.libro, "LIBRO DEL PAQUETE"}});
+
+    // Fresh install: the package's workbook, not an update.
+    json r = instalador::instalar(p);
+    EXPECT_EQ(r, json::parse(R"({"ok":true,"puestas":[{"id":")" + id +
+                             R"(","nombre":"Caja","actualizada":false}],"avisos":[]})"));
+    EXPECT_EQ(prueba::leer(en(id + "/" + c.libro)), "LIBRO DEL PAQUETE");
+
+    // Update over the user's workbook: byte for byte and with its time, while the
+    // view is the package's and the user's other files stay.
+    prueba::escribir(en(id + "/" + c.libro), std::string("MIS DATOS\0\xFF", 11));
+    fs::last_write_time(en(id + "/" + c.libro), HACE_TIEMPO);
+    prueba::escribir(en(id + "/vista.html"), "<vista vieja>");
+    prueba::escribir(en(id + "/mio.txt"), "mio");
+    r = instalador::instalar(p);
+    EXPECT_EQ(r["puestas"], json::parse(R"([{"id":")" + id + R"(","nombre":"Caja","actualizada":true}])"));
+    EXPECT_EQ(prueba::leer(en(id + "/" + c.libro)), std::string("MIS DATOS\0\xFF", 11));
+    EXPECT_EQ(fs::last_write_time(en(id + "/" + c.libro)), HACE_TIEMPO);
+    EXPECT_EQ(prueba::leer(en(id + "/vista.html")), "<vista nueva>");
+    EXPECT_EQ(prueba::leer(en(id + "/mio.txt")), "mio");
+    EXPECT_TRUE(todo_en(tmp.str()).empty());  // the kept copy is gone
+    EXPECT_TRUE(registro::PLANTILLAS.buscar(id));  // rescanned
+  }
+}
+
+TEST_F(Instalar, PrefijosEnOrdenDeCodigoSeaCualSeaElOrdenDelZip) {
+  std::string p = zip({{"b/plantilla.json", manifiesto("b")},
+                       {"kit/otraplantilla.json", manifiesto("otra")},  // plain suffix test: prefix kit/otra
+                       {"kit/otravista.html", "v"},
+                       {"a/plantilla.json", R"({"id":"a","nombre":"Ñame"})"},
+                       {"Z/plantilla.json", manifiesto("z")}});
+  json r = instalador::instalar(p);
+  ASSERT_TRUE(r["ok"]) << r;
+  std::vector<std::string> ids;
+  for (const auto& x : r["puestas"]) ids.push_back(x["id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"z", "a", "b", "otra"}));
+  EXPECT_EQ(r["puestas"][1]["nombre"], "Ñame");
+  EXPECT_EQ(r["puestas"][2]["nombre"], "b");  // no nombre: the id
+  EXPECT_EQ(prueba::leer(en("otra/vista.html")), "v");
+}
+
+TEST_F(Instalar, ManifiestoEnLaRaizRecibeTodasLasEntradas) {
+  std::string p = zip({{"plantilla.json", manifiesto("raiz")},
+                       {"vista.html", "r"},
+                       {"extra/plantilla.json", manifiesto("extra")},
+                       {"extra/vista.html", "e"},
+                       {"../fuera.txt", "x"},
+                       {"/absoluta.txt", "x"}});
+  json r = instalador::instalar(p);
+  ASSERT_EQ(r["puestas"].size(), 2u) << r;
+  EXPECT_EQ(r["puestas"][0]["id"], "raiz");
+  EXPECT_EQ(r["puestas"][1]["id"], "extra");
+  EXPECT_EQ(todo_en(casa / "Plantillas"),
+            (std::set<std::string>{"raiz", "raiz/plantilla.json", "raiz/vista.html", "raiz/extra",
+                                   "raiz/extra/plantilla.json", "raiz/extra/vista.html", "raiz/absoluta.txt",
+                                   "extra", "extra/plantilla.json", "extra/vista.html"}));
+  EXPECT_FALSE(fs::exists(casa / "fuera.txt"));
+}
+
+TEST_F(Instalar, PlantillasSaltadasDejanSuAviso) {
+  const std::string SIN_ID = "una plantilla del zip no tiene id";
+  struct Caso {
+    const char* nombre;
+    std::vector<Pieza> piezas;
+    std::string error;  // "" when something installs
+  };
+  const Caso casos[] = {
+      {"raiz ilegible", {{"plantilla.json", "{\"id\": "}}, "manifiesto ilegible en / ("},
+      {"con BOM", {{"a/plantilla.json", "\xEF\xBB\xBF" + manifiesto("a")}}, "manifiesto ilegible en a/ ("},
+      {"no UTF-8", {{"a/plantilla.json", "{\"id\":\"a\xE9\"}"}}, "manifiesto ilegible en a/ ("},
+      {"sin id", {{"a/plantilla.json", R"({"nombre":"x"})"}}, SIN_ID},
+      {"id nulo", {{"a/plantilla.json", R"({"id":null})"}}, SIN_ID},
+      {"id vacio", {{"a/plantilla.json", R"({"id":""})"}}, SIN_ID},
+      {"id falso", {{"a/plantilla.json", R"({"id":false})"}}, SIN_ID},
+      {"id cero", {{"a/plantilla.json", R"({"id":0})"}}, SIN_ID},
+      {"dos saltadas",
+       {{"a/plantilla.json", "{}"}, {"b/plantilla.json", manifiesto("../x")}},
+       SIN_ID + "; una plantilla del zip tiene un id que no sirve como nombre de carpeta: ../x"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    registro::PLANTILLAS = {};
+    plantilla("a-mano", "{}");
+    json r = instalador::instalar(zip(c.piezas));
+    EXPECT_EQ(r["ok"], false);
+    std::string error = r.value("error", "");
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error);
+    if (c.error.back() == '(') {
+      EXPECT_EQ(error.back(), ')');
+    }
+    EXPECT_TRUE(registro::PLANTILLAS.buscar("a-mano"));  // rescanned all the same
+    EXPECT_EQ(todo_en(casa / "Plantillas"), (std::set<std::string>{"a-mano", "a-mano/plantilla.json"}));
+  }
+  // The parser's own message reaches the warning.
+  json r = instalador::instalar(zip({{"plantilla.json", "{\"id\": "}}));
+  EXPECT_NE(r["error"].get<std::string>().find("parse error"), std::string::npos) << r;
+
+  // Ids that are no single folder name are skipped; the rest installs.
+  for (const char* id : {"\"a/b\"", "\"..\"", "\".\"", "\"C:x\"", "\"a\\\\b\"", "5"}) {
+    SCOPED_TRACE(id);
+    r = instalador::instalar(
+        zip({{"a/plantilla.json", std::string(R"({"id":)") + id + "}"}, {"b/plantilla.json", manifiesto("bien")}}));
+    EXPECT_EQ(r["ok"], true);
+    ASSERT_EQ(r["avisos"].size(), 1u) << r;
+    EXPECT_EQ(r["avisos"][0].get<std::string>().rfind("una plantilla del zip tiene un id", 0), 0u);
+    EXPECT_EQ(r["puestas"][0]["id"], "bien");
+  }
+  EXPECT_EQ(todo_en(casa / "Plantillas"),
+            (std::set<std::string>{"a-mano", "a-mano/plantilla.json", "bien", "bien/plantilla.json"}));
+}
+
+TEST_F(Instalar, FallosTempranosNoReescanean) {
+  prueba::escribir(casa / "vacio.zip", "");
+  prueba::escribir(casa / "texto.zip", "esto no es un zip\n");
+  fs::create_directories(casa / "carpeta.zip");
+  std::string sin_plantilla =
+      zip({{"a/vista.html", "v"}, {"plantilla.json/", "", Pieza::carpeta}, {"a/plantilla.json.bak", "{}"}}, "sin.zip");
+  plantilla("a-mano", "{}");
+  const std::string NO_ESTA = "No encuentro ese archivo.", NO_ZIP = "Ese archivo no es un .zip válido.";
+  const std::pair<json, std::string> casos[] = {
+      {json(), NO_ESTA},
+      {json(""), NO_ESTA},
+      {json(5), NO_ESTA},
+      {json(casa / "no-existe.zip"), NO_ESTA},
+      {json(casa / "vacio.zip"), NO_ZIP},
+      {json(casa / "texto.zip"), NO_ZIP},
+      {json(casa / "carpeta.zip"), NO_ZIP},
+      {json(sin_plantilla), "Ese .zip no trae ninguna plantilla de Cuadrix."},
+  };
+  for (const auto& [ruta, error] : casos) {
+    EXPECT_EQ(instalador::instalar(ruta), (json{{"ok", false}, {"error", error}})) << ruta;
+    EXPECT_EQ(registro::PLANTILLAS.size(), 0u) << ruta;
+  }
+}
+
+TEST_F(Instalar, SoloExtraeArchivosComunesDentroDelDestino) {
+  prueba::escribir(casa / "secreto.txt", "secreto");
+  std::string p = zip({{"arqueo-caja/plantilla.json", manifiesto("arqueo-caja")},
+                       {"arqueo-caja/../x.txt", "x"},
+                       {"arqueo-caja/a\\..\\x.txt", "x"},
+                       {"arqueo-caja/C:x.txt", "x"},
+                       {"arqueo-caja/vacia/", "", Pieza::carpeta},
+                       {"arqueo-caja/img/", "", Pieza::carpeta},
+                       {"arqueo-caja/img/logo.png", "png"},
+                       {"arqueo-caja/img\\icono.png", "ico"},  // a backslash separates folders, as on Windows
+                       {"arqueo-caja/enlace", casa / "secreto.txt", Pieza::enlace},
+                       {"arqueo-caja/otra/", "bytes", Pieza::archivo}});  // a file entry named like a folder
+  json r = instalador::instalar(p);
+  ASSERT_EQ(r["ok"], true) << r;
+  EXPECT_EQ(todo_en(casa.str()),
+            (std::set<std::string>{"paquete.zip", "secreto.txt", "Plantillas", "Plantillas/arqueo-caja",
+                                   "Plantillas/arqueo-caja/plantilla.json", "Plantillas/arqueo-caja/img",
+                                   "Plantillas/arqueo-caja/img/logo.png", "Plantillas/arqueo-caja/img/icono.png"}));
+  EXPECT_EQ(prueba::leer(casa / "secreto.txt"), "secreto");
+  EXPECT_FALSE(fs::exists(casa.ruta.parent_path() / "x.txt"));
+}
+
+TEST_F(Instalar, NombresEnCodigo437YEnUtf8) {
+  std::string p = zip({{"caf\x82/plantilla.json", manifiesto("cafe"), Pieza::cp437},
+                       {"caf\x82/a\xA4o.txt", "437", Pieza::cp437},
+                       // Unflagged bytes that happen to be UTF-8 still read as code page 437.
+                       {"caf\x82/\xC3\xB1.txt", "sin marca", Pieza::cp437},
+                       {"café/ñandú.txt", "utf8"}});
+  json r = instalador::instalar(p);
+  ASSERT_EQ(r["ok"], true) << r;
+  EXPECT_EQ(prueba::leer(en("cafe/año.txt")), "437");
+  EXPECT_EQ(prueba::leer(en("cafe/ñandú.txt")), "utf8");
+  EXPECT_EQ(prueba::leer(en("cafe/├▒.txt")), "sin marca");
+}
+
+TEST_F(Instalar, UnFalloDevuelveElLibroAntesDeInformar) {
+  const std::string MARCA = "CONTENIDO-QUE-SE-DANARA";
+  std::string p = zip({{"a/plantilla.json", manifiesto("a")},
+                       {"a/datos.xlsx", "PAQUETE A"},
+                       {"b/plantilla.json", manifiesto("b")},
+                       {"b/datos.xlsx", "PAQUETE B"},
+                       {"b/roto.txt", MARCA, Pieza::guardado}});
+  std::string bytes = prueba::leer(p);
+  bytes[bytes.find(MARCA)] ^= 1;  // the stored entry no longer matches its checksum
+  prueba::escribir(p, bytes);
+  prueba::escribir(en("b/datos.xlsx"), "MIS DATOS");
+  fs::last_write_time(en("b/datos.xlsx"), HACE_TIEMPO);
+
+  try {
+    instalador::instalar(p);
+    ADD_FAILURE() << "no falló";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("b/roto.txt"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(prueba::leer(en("b/datos.xlsx")), "MIS DATOS");
+  EXPECT_EQ(fs::last_write_time(en("b/datos.xlsx")), HACE_TIEMPO);
+  EXPECT_EQ(prueba::leer(en("a/datos.xlsx")), "PAQUETE A");  // finished before the failure: stays
+  EXPECT_EQ(todo_en(en("b")), (std::set<std::string>{"datos.xlsx", "plantilla.json"}));
+  EXPECT_TRUE(todo_en(tmp.str()).empty());
+  EXPECT_EQ(registro::PLANTILLAS.size(), 0u);  // a failed call does not rescan
+
+  // A manifest that is JSON but no object fails the call as well.
+  EXPECT_THROW(instalador::instalar(zip({{"a/plantilla.json", "[1]"}})), std::runtime_error);
+}
+
+TEST_F(Instalar, ContenidoSoltado) {
+  // "PK\5\6" and 18 zero bytes: an empty archive.
+  const std::string VACIO = "UEsFBgAAAAAAAAAAAAAAAAAAAAAAAA==";
+  std::string p = zip({{"a/plantilla.json", manifiesto("a")}});
+  std::string b64;
+  {
+    // Base64 of the package by the system's own tool, wrapped like a mail body.
+    std::string orden = "base64 -w 60 '" + p + "' > '" + (casa / "b64.txt") + "'";
+    ASSERT_EQ(std::system(orden.c_str()), 0);
+    b64 = prueba::leer(casa / "b64.txt");
+  }
+  json esperado = json::parse(R"({"ok":true,"puestas":[{"id":"a","nombre":"a","actualizada":false}],"avisos":[]})");
+  EXPECT_EQ(instalador::instalar_desde_base64("a.zip", "data:application/zip;base64," + b64), esperado);
+  EXPECT_EQ(instalador::instalar_desde_base64(json(), b64)["puestas"][0]["id"], "a");
+  EXPECT_EQ(instalador::instalar_desde_base64("", VACIO)["error"], "Ese .zip no trae ninguna plantilla de Cuadrix.");
+  EXPECT_EQ(instalador::instalar_desde_base64("x.zip", "aG9sYQ==")["error"], "Ese archivo no es un .zip válido.");
+  EXPECT_TRUE(todo_en(tmp.str()).empty());
+
+  const std::pair<json, std::string> malos[] = {
+      {json("QUJD="), "No pude leer el archivo (relleno incorrecto)."},
+      {json("data:,QUJDRA"), "No pude leer el archivo (relleno incorrecto)."},
+      {json("QUJDR"), "No pude leer el archivo (cantidad de caracteres incorrecta)."},
+      {json("QUJD\xC3\xB1"), "No pude leer el archivo (el texto tiene caracteres que no son ASCII)."},
+      {json(), "No pude leer el archivo (no llegó el contenido como texto)."},
+      {json(12), "No pude leer el archivo (no llegó el contenido como texto)."},
+  };
+  for (const auto& [datos, error] : malos) {
+    EXPECT_EQ(instalador::instalar_desde_base64("a.zip", datos), (json{{"ok", false}, {"error", error}})) << datos;
+    EXPECT_TRUE(todo_en(tmp.str()).empty()) << datos;
+  }
+}
+
+TEST_F(Instalar, ElArchivoSoltadoVaDirectoAlTemporalYSeBorraPase)  {
+  const std::pair<json, std::string> nombres[] = {
+      {"..\\..\\x.zip", "cuadrix_x.zip"}, {"C:x.zip", "cuadrix_x.zip"},   {"/a/b/c.zip", "cuadrix_c.zip"},
+      {"D:\\a/b\\c d.zip", "cuadrix_c d.zip"}, {"", "cuadrix_plantilla.zip"}, {json(), "cuadrix_plantilla.zip"},
+      {"carpeta/", "cuadrix_plantilla.zip"},
+  };
+  for (const auto& [nombre, archivo] : nombres) EXPECT_EQ(instalador::_ruta_soltado(nombre), tmp / archivo) << nombre;
+
+  // A link planted under the file's name in the shared temporary folder, and under
+  // the kept workbook's name, is replaced and never written through.
+  prueba::escribir(casa / "victima", "INTACTO");
+  fs::create_symlink(casa / "victima", tmp / "cuadrix_x.zip");
+  fs::create_symlink(casa / "victima", tmp / "cx_a_datos.xlsx");
+  prueba::escribir(en("a/datos.xlsx"), "MIS DATOS");
+  std::string p = zip({{"a/plantilla.json", manifiesto("a")}, {"a/datos.xlsx", "PAQUETE"}});
+  std::string orden = "base64 -w 0 '" + p + "' > '" + (casa / "b64.txt") + "'";
+  ASSERT_EQ(std::system(orden.c_str()), 0);
+  json r = instalador::instalar_desde_base64("..\\..\\x.zip", prueba::leer(casa / "b64.txt"));
+  EXPECT_EQ(r["puestas"][0]["actualizada"], true) << r;
+  EXPECT_EQ(prueba::leer(en("a/datos.xlsx")), "MIS DATOS");
+  EXPECT_EQ(prueba::leer(casa / "victima"), "INTACTO");
+  EXPECT_TRUE(todo_en(tmp.str()).empty());  // both names were used, and both files are gone
+
+  // Removed also when the installation fails the call.
+  std::string roto = prueba::leer(p);
+  roto[roto.find("PAQUETE")] ^= 1;
+  prueba::escribir(p, roto);
+  ASSERT_EQ(std::system(orden.c_str()), 0);
+  EXPECT_THROW(instalador::instalar_desde_base64("x.zip", prueba::leer(casa / "b64.txt")), std::runtime_error);
+  EXPECT_TRUE(todo_en(tmp.str()).empty());
+  EXPECT_EQ(prueba::leer(en("a/datos.xlsx")), "MIS DATOS");
+}
