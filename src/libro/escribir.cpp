@@ -1,0 +1,266 @@
+// Writing the whole workbook (escribir): data sheets, Config and the Panel,
+// saved through `<ruta>.tmp` and put in place with one atomic rename.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "comun/texto.h"
+#include "libro/estilos.h"
+#include "libro/libro.h"
+#include "libro/manifiesto.h"
+#include "libro/panel.h"
+
+namespace libro {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void falla(const std::string& msg) { throw std::runtime_error(msg); }
+
+std::string texto_de(const json& v) { return v.is_string() ? v.get<std::string>() : comun::texto(v); }
+
+// Worksheet names: 1 to 31 characters, none of : \ / ? * [ ], no apostrophe
+// at either end, unique without regard to case, and neither Config nor Panel.
+void comprobar_nombres(const std::vector<man::Hoja>& hojas) {
+  std::vector<std::string> vistos = {"config", "panel"};
+  for (auto& h : hojas) {
+    const std::string& n = h.nombre;
+    size_t largo = 0;
+    for (unsigned char c : n) largo += (c & 0xC0) != 0x80;
+    if (largo < 1 || largo > 31 || n.find_first_of(":\\/?*[]") != std::string::npos || n.front() == '\'' ||
+        n.back() == '\'' || !comun::utf8_valido(n))
+      falla("El nombre de hoja '" + n + "' no sirve como nombre de hoja de Excel.");
+    std::string m = comun::minusculas(n);
+    if (std::find(vistos.begin(), vistos.end(), m) != vistos.end())
+      falla("El nombre de hoja '" + n + "' esta repetido o es reservado.");
+    vistos.push_back(m);
+  }
+}
+
+std::pair<std::uint32_t, std::uint32_t> colores(const json& man) {
+  const json* c = comun::miembro(man, "color");
+  if (!c) return {0x115E59, 0x2DD4BF};
+  if (!c->is_array() || c->size() != 2) falla("La clave 'color' del manifiesto no es una lista de dos colores.");
+  return {color_de((*c)[0], "'color'"), color_de((*c)[1], "'color'")};
+}
+
+// The order in which a sheet's rows are written: by the text forms of the
+// values under the `ordenar` keys, stable, compared in code-point order.
+std::vector<const json*> ordenar(const json* filas, const json* claves) {
+  std::vector<const json*> out;
+  if (filas && filas->is_array())
+    for (const json& f : *filas) out.push_back(&f);
+  if (!claves || !claves->is_array() || claves->empty()) return out;
+  std::vector<std::string> ks;
+  for (const json& k : *claves) ks.push_back(texto_de(k));
+  std::vector<std::pair<std::vector<std::string>, const json*>> llaves;
+  llaves.reserve(out.size());
+  for (const json* f : out) {
+    std::vector<std::string> l;
+    for (auto& k : ks) {
+      const json* v = comun::miembro(*f, k);
+      l.push_back(v ? comun::texto(*v) : "");
+    }
+    llaves.emplace_back(std::move(l), f);
+  }
+  std::stable_sort(llaves.begin(), llaves.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < out.size(); ++i) out[i] = llaves[i].second;
+  return out;
+}
+
+// A data sheet ready to write: its band and header composed, its rows ordered.
+struct HojaPlan {
+  const man::Hoja* hoja;
+  Lienzo cabeza;
+  std::vector<const json*> filas;
+};
+
+struct ConfigPlan {
+  Lienzo lienzo;
+};
+
+ConfigPlan plan_config(const json& man, const json& e, std::uint32_t primario) {
+  ConfigPlan p;
+  _banda(p.lienzo, "CONFIGURACION", "Se puede cambiar aqui o en el programa: es el mismo dato.", 3, primario);
+  _cabecera(p.lienzo, {"clave", "valor", "que es"}, primario);
+  std::map<std::string, const json*> ayuda;
+  for (auto& c : man::config(man)) ayuda[c.clave] = c.ayuda;
+  const json* cfg = comun::miembro(e, "config");
+  std::vector<std::string> claves;
+  if (cfg && cfg->is_object())
+    for (auto& [k, v] : cfg->items()) claves.push_back(k);
+  std::sort(claves.begin(), claves.end());
+  long fila = 4;
+  for (auto& k : claves) {
+    poner(p.lienzo, fila, 1, k, Estilo{.fuente = F_B, .borde = true});
+    poner(p.lienzo, fila, 2, (*cfg)[k], Estilo{.fuente = F_N, .relleno = ENTR, .borde = true});
+    auto it = ayuda.find(k);
+    poner(p.lienzo, fila, 3, it != ayuda.end() && it->second ? *it->second : json(""),
+          Estilo{.fuente = F_MUT, .borde = true});
+    ++fila;
+  }
+  return p;
+}
+
+std::string descripcion(int err) { return std::strerror(err); }
+
+// Whether an errno means access refused, which the user mends by closing the
+// workbook or freeing the folder.
+bool negado(int err) { return err == EACCES || err == EPERM; }
+
+// LibreOffice marks a workbook it holds open with ".~lock.<name>#" beside it.
+bool bloqueado(const fs::path& ruta) {
+  fs::path cerrojo = ruta.parent_path() / (".~lock." + ruta.filename().string() + "#");
+  struct stat st;
+  return ::lstat(cerrojo.c_str(), &st) == 0;
+}
+
+void quitar(const std::string& ruta) { ::unlink(ruta.c_str()); }
+
+}  // namespace
+
+std::pair<bool, std::string> escribir(const json& man, const json& e, const std::string& ruta) {
+  // Everything the manifest decides is worked out before any file is touched.
+  auto color = colores(man);
+  auto hojas = man::hojas(man, true);
+  comprobar_nombres(hojas);
+  ConfigPlan config = plan_config(man, e, color.first);
+  std::optional<PlanPanel> panel;
+  if (hay_panel(man)) panel = _panel(man, e, man["panel"], color);
+
+  const json* estado_hojas = comun::miembro(e, "hojas");
+  std::vector<HojaPlan> planes;
+  for (auto& h : hojas) {
+    HojaPlan p{&h, {}, {}};
+    const json* tit = comun::miembro(*h.def, "titulo");
+    const json* sub = comun::miembro(*h.def, "sub");
+    _banda(p.cabeza, tit && !tit->is_null() ? texto_de(*tit) : comun::mayusculas(h.nombre),
+           sub && !sub->is_null() ? texto_de(*sub) : "", static_cast<int>(h.cols.size()), color.first);
+    std::vector<std::string> ks;
+    for (auto& c : h.cols) ks.push_back(c.k);
+    _cabecera(p.cabeza, ks, color.first);
+    p.filas = ordenar(estado_hojas ? comun::miembro(*estado_hojas, h.nombre) : nullptr,
+                      comun::miembro(*h.def, "ordenar"));
+    planes.push_back(std::move(p));
+  }
+
+  // Saving. A workbook that LibreOffice holds open would overwrite our copy at
+  // the user's next save there: the write is refused while it is open.
+  const std::string tmp = ruta + ".tmp";
+  if (bloqueado(fs::path(ruta))) {
+    quitar(tmp);
+    return {false, MSG_ABIERTO};
+  }
+  {
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      int err = errno;
+      if (negado(err)) return {false, MSG_ABIERTO};
+      return {false, std::string("Error al crear el archivo: ") + descripcion(err)};
+    }
+    ::close(fd);
+  }
+
+  lxw_workbook_options opciones{};
+  opciones.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(tmp.c_str(), &opciones);
+  if (!wb) {
+    quitar(tmp);
+    return {false, "Error al crear el libro: no hay memoria suficiente"};
+  }
+  Formatos formatos{wb, {}};
+  lxw_error err = LXW_NO_ERROR;
+  auto anotar = [&](lxw_error x) {
+    if (err == LXW_NO_ERROR) err = x;
+  };
+  // The sheets are created in their final order (Panel, data sheets, Config);
+  // the first one is the one the workbook opens on.
+  lxw_worksheet* ws_panel = panel ? workbook_add_worksheet(wb, "Panel") : nullptr;
+  std::vector<lxw_worksheet*> ws_hojas;
+  for (auto& p : planes) ws_hojas.push_back(workbook_add_worksheet(wb, p.hoja->nombre.c_str()));
+  lxw_worksheet* ws_config = workbook_add_worksheet(wb, "Config");
+
+  for (size_t i = 0; i < planes.size() && err == LXW_NO_ERROR; ++i) {
+    lxw_worksheet* ws = ws_hojas[i];
+    const man::Hoja& h = *planes[i].hoja;
+    if (!ws) {
+      anotar(LXW_ERROR_SHEETNAME_ALREADY_USED);
+      break;
+    }
+    std::vector<double> anchos;
+    std::vector<lxw_format*> fmts;
+    for (auto& c : h.cols) {
+      anchos.push_back(c.w);
+      Estilo est{.fuente = F_N, .borde = true};
+      if (const char* f = FORMATOS(c.tipo)) est.formato = f;
+      if (c.editable) est.relleno = ENTR;
+      fmts.push_back(formato(formatos, est));
+    }
+    volcar_cabecera(ws, anchos);
+    anotar(volcar(planes[i].cabeza, ws, formatos));
+    static const json vacio = "";
+    lxw_row_t r = 3;
+    for (const json* fila : planes[i].filas) {
+      for (size_t c = 0; c < h.cols.size(); ++c) {
+        const json* v = comun::miembro(*fila, h.cols[c].k);
+        anotar(escribir_valor(ws, r, static_cast<lxw_col_t>(c), v ? *v : vacio, fmts[c]));
+      }
+      ++r;
+    }
+  }
+  if (ws_config && err == LXW_NO_ERROR) {
+    volcar_cabecera(ws_config, {22, 28, 46});
+    anotar(volcar(config.lienzo, ws_config, formatos));
+  }
+  if (panel && err == LXW_NO_ERROR) anotar(volcar_panel(*panel, wb, ws_panel, formatos));
+  if (!ws_config) anotar(LXW_ERROR_SHEETNAME_ALREADY_USED);
+
+  int err_sistema = 0;
+  lxw_error cierre = workbook_close(wb);  // frees the workbook whatever happens
+  if (cierre != LXW_NO_ERROR) err_sistema = errno;
+  if (err != LXW_NO_ERROR || cierre != LXW_NO_ERROR) {
+    lxw_error x = err != LXW_NO_ERROR ? err : cierre;
+    if (negado(err_sistema)) {
+      quitar(tmp);
+      return {false, MSG_ABIERTO};
+    }
+    std::string msg = std::string("Error al escribir el libro: ") + lxw_strerror(x);
+    if (err_sistema && x == cierre) msg += std::string(" (") + descripcion(err_sistema) + ")";
+    return {false, msg};
+  }
+
+  // The new workbook reaches the disk before it takes the old one's name, and
+  // one rename puts it in place: the old workbook or the new one is always
+  // whole under its name.
+  int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) {
+    int x = errno;
+    if (fd >= 0) ::close(fd);
+    return {false, std::string("Error al guardar en disco: ") + descripcion(x)};
+  }
+  ::close(fd);
+  if (::rename(tmp.c_str(), ruta.c_str()) != 0) {
+    int x = errno;
+    if (negado(x)) {
+      quitar(tmp);
+      return {false, MSG_ABIERTO};
+    }
+    return {false, std::string("Error al reemplazar el libro: ") + descripcion(x)};
+  }
+  fs::path carpeta = fs::path(ruta).parent_path();
+  int dfd = ::open(carpeta.empty() ? "." : carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {true, "guardado"};
+}
+
+}  // namespace libro

@@ -1,0 +1,89 @@
+// Reading a template's workbook into its state (leer) and its sample data
+// (semilla).
+#include <filesystem>
+
+#include "comun/texto.h"
+#include "libro/libro.h"
+#include "libro/manifiesto.h"
+#include "libro/xlsx.h"
+
+namespace libro {
+
+// Data sheets and Config keep their band in rows 1 and 2 and their header in
+// row 3; entries start at row 4.
+static constexpr long PRIMERA_FILA = 4;
+
+json semilla(const json& man) {
+  auto hojas = man::hojas(man, false);
+  auto entradas = man::config(man);
+  const json* ej = comun::miembro(man, "ejemplo");
+  json cfg = json::object();
+  for (auto& c : entradas) cfg[c.clave] = *c.defecto;
+  if (const json* ec = ej ? comun::miembro(*ej, "config") : nullptr; ec && ec->is_object())
+    for (auto& [k, v] : ec->items()) cfg[k] = v;
+  for (auto& [k, v] : cfg.items()) v = _fechas(v);
+
+  const json* eh = ej ? comun::miembro(*ej, "hojas") : nullptr;
+  json hs = json::object();
+  for (auto& h : hojas) {
+    json lista = json::array();
+    const json* filas = eh ? comun::miembro(*eh, h.nombre) : nullptr;
+    if (filas && filas->is_array()) {
+      for (const json& f : *filas) {
+        if (!f.is_object()) continue;  // a row is an object of column keys
+        json fila = json::object();
+        for (auto& [k, v] : f.items()) fila[k] = _fechas(v);
+        lista.push_back(std::move(fila));
+      }
+    }
+    hs[h.nombre] = std::move(lista);
+  }
+  return json{{"config", std::move(cfg)}, {"hojas", std::move(hs)}};
+}
+
+json leer(const json& man, const std::string& ruta) {
+  auto hojas = man::hojas(man, true);
+  auto entradas = man::config(man);
+  std::error_code ec;
+  if (!std::filesystem::exists(ruta, ec) && !ec) return semilla(man);
+
+  xlsx::Libro libro = xlsx::abrir(ruta);
+  json cfg = json::object();
+  if (xlsx::tiene_hoja(libro, "Config")) {
+    for (auto& f : xlsx::filas(libro, "Config", PRIMERA_FILA, 2)) {
+      std::string k = f.celdas.empty() ? "" : _txt(&f.celdas[0]);
+      if (k.empty()) continue;
+      cfg[k] = f.celdas.size() > 1 ? _txt(&f.celdas[1]) : "";
+    }
+  }
+  for (auto& c : entradas)
+    if (!cfg.contains(c.clave)) cfg[c.clave] = *c.defecto;
+
+  json hs = json::object();
+  bool alguna = false;
+  for (auto& h : hojas) {
+    json lista = json::array();
+    const int n = static_cast<int>(h.cols.size());
+    for (auto& f : xlsx::filas(libro, h.nombre, PRIMERA_FILA, n)) {
+      bool vacia = true;
+      for (const json& c : f.celdas)
+        if (!c.is_null() && !_txt(&c).empty()) {
+          vacia = false;
+          break;
+        }
+      if (vacia) continue;
+      json fila = json::object();
+      for (int i = 0; i < n; ++i) {
+        const json* c = static_cast<size_t>(i) < f.celdas.size() ? &f.celdas[i] : nullptr;
+        fila[h.cols[i].k] = _valor(c, h.cols[i].tipo);
+      }
+      lista.push_back(std::move(fila));
+    }
+    alguna = alguna || !lista.empty();
+    hs[h.nombre] = std::move(lista);
+  }
+  if (!alguna) return semilla(man);
+  return json{{"config", std::move(cfg)}, {"hojas", std::move(hs)}};
+}
+
+}  // namespace libro

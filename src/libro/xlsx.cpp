@@ -1,0 +1,416 @@
+#include "libro/xlsx.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <pugixml.hpp>
+#include <stdexcept>
+
+#include "comun/fechas.h"
+#include "comun/texto.h"
+
+namespace libro::xlsx {
+
+void CierreZip::operator()(zip* z) const {
+  if (z) zip_discard(z);  // opened read-only: nothing to write back
+}
+
+namespace {
+
+[[noreturn]] void falla(const Libro& l, const std::string& por_que) {
+  throw std::runtime_error("No se pudo leer el libro " + l.ruta + ": " + por_que);
+}
+
+// Local name of a node, without its namespace prefix.
+const char* local(const char* nombre) {
+  const char* p = std::strrchr(nombre, ':');
+  return p ? p + 1 : nombre;
+}
+bool es(const pugi::xml_node& n, const char* nombre) {
+  return std::strcmp(local(n.name()), nombre) == 0;
+}
+pugi::xml_node hijo(const pugi::xml_node& n, const char* nombre) {
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+    if (es(c, nombre)) return c;
+  return {};
+}
+pugi::xml_attribute atributo(const pugi::xml_node& n, const char* nombre) {
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+    if (std::strcmp(local(a.name()), nombre) == 0) return a;
+  return {};
+}
+
+// Whole entry of the archive; false when the archive has no such entry.
+bool entrada(const Libro& l, const std::string& nombre, std::string& bytes) {
+  zip_int64_t i = zip_name_locate(l.z.get(), nombre.c_str(), 0);
+  if (i < 0) i = zip_name_locate(l.z.get(), nombre.c_str(), ZIP_FL_NOCASE);
+  if (i < 0) return false;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(l.z.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+    falla(l, "no se puede leer " + nombre);
+  zip_file_t* f = zip_fopen_index(l.z.get(), i, 0);
+  if (!f) falla(l, zip_strerror(l.z.get()));
+  bytes.resize(st.size);
+  zip_int64_t leidos = bytes.empty() ? 0 : zip_fread(f, bytes.data(), st.size);
+  zip_fclose(f);
+  if (leidos < 0 || static_cast<zip_uint64_t>(leidos) != st.size) falla(l, nombre + " esta danado");
+  return true;
+}
+
+// Parses an entry in place into `doc`; false when the archive lacks it.
+bool xml(const Libro& l, const std::string& nombre, std::string& bytes, pugi::xml_document& doc) {
+  if (!entrada(l, nombre, bytes)) return false;
+  auto r = doc.load_buffer_inplace(bytes.data(), bytes.size(),
+                                   pugi::parse_default | pugi::parse_ws_pcdata_single);
+  if (!r) falla(l, nombre + ": " + r.description());
+  return true;
+}
+
+// Folder part of an archive path ("xl/workbook.xml" -> "xl/").
+std::string carpeta(const std::string& parte) {
+  size_t p = parte.rfind('/');
+  return p == std::string::npos ? "" : parte.substr(0, p + 1);
+}
+
+// The archive path a relationship's target names, from the folder of its source.
+std::string destino(const std::string& base, const std::string& target) {
+  std::string t = target.empty() || target[0] != '/' ? base + target : target.substr(1);
+  std::vector<std::string> partes;
+  size_t i = 0;
+  while (i <= t.size()) {
+    size_t j = t.find('/', i);
+    if (j == std::string::npos) j = t.size();
+    std::string p = t.substr(i, j - i);
+    if (p == "..") {
+      if (!partes.empty()) partes.pop_back();
+    } else if (!p.empty() && p != ".") {
+      partes.push_back(p);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (auto& p : partes) out += (out.empty() ? "" : "/") + p;
+  return out;
+}
+
+struct Relacion {
+  std::string tipo, destino;
+};
+
+// Relationships of a part: id -> (type, archive path).
+std::map<std::string, Relacion> relaciones(const Libro& l, const std::string& parte) {
+  std::map<std::string, Relacion> out;
+  std::string base = carpeta(parte);
+  std::string nombre = base + "_rels/" + parte.substr(base.size()) + ".rels";
+  std::string bytes;
+  pugi::xml_document doc;
+  if (!xml(l, nombre, bytes, doc)) return out;
+  for (pugi::xml_node r : doc.document_element().children()) {
+    if (!es(r, "Relationship")) continue;
+    if (std::strcmp(r.attribute("TargetMode").as_string(), "External") == 0) continue;
+    out[r.attribute("Id").as_string()] = {r.attribute("Type").as_string(),
+                                          destino(base, r.attribute("Target").as_string())};
+  }
+  return out;
+}
+
+bool termina(const std::string& s, const char* fin) {
+  size_t n = std::strlen(fin);
+  return s.size() >= n && s.compare(s.size() - n, n, fin) == 0;
+}
+
+int hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void utf8(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Text of a string item (<si> or <is>): plain text or rich-text runs joined;
+// phonetic runs (<rPh>) left out.
+std::string texto_de(const pugi::xml_node& n) {
+  std::string out;
+  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+    if (es(c, "t")) {
+      out += c.child_value();
+    } else if (es(c, "r")) {
+      if (pugi::xml_node t = hijo(c, "t")) out += t.child_value();
+    }
+  }
+  return desescapar(out);
+}
+
+// Column (0-based) and row (1-based) of a reference such as "AB12"; false when
+// it is none.
+bool referencia(const char* r, int& col, long& fila) {
+  int c = 0;
+  const char* p = r;
+  while (*p >= 'A' && *p <= 'Z') c = c * 26 + (*p++ - 'A' + 1);
+  if (p == r || c > 16384) return false;
+  long f = 0;
+  auto res = std::from_chars(p, p + std::strlen(p), f);
+  if (res.ec != std::errc() || *res.ptr != '\0' || f < 1) return false;
+  col = c - 1;
+  fila = f;
+  return true;
+}
+
+// Text of an ISO 8601 date-time value of a cell of type "d".
+std::string fecha_iso(const std::string& v) {
+  if (v.size() >= 10 && comun::dias_de_iso(v.substr(0, 10))) {
+    std::string hora = "00:00:00";
+    if (v.size() >= 19 && (v[10] == 'T' || v[10] == ' ')) hora = v.substr(11, 8);
+    return v.substr(0, 10) + " " + hora;
+  }
+  return v;
+}
+
+// Value of a number cell: integer without point or exponent, decimal otherwise.
+json numero(const std::string& v) {
+  const char* ini = v.data();
+  const char* fin = ini + v.size();
+  if (v.find_first_of(".eE") == std::string::npos) {
+    std::int64_t i = 0;
+    auto r = std::from_chars(ini + (*ini == '+'), fin, i);
+    if (r.ec == std::errc() && r.ptr == fin) return i;
+  }
+  double d = 0;
+  auto r = std::from_chars(ini + (*ini == '+'), fin, d);
+  if (r.ec == std::errc() && r.ptr == fin && std::isfinite(d)) return d;
+  return v;  // not a number after all: kept as text
+}
+
+json valor(const Libro& l, const pugi::xml_node& c) {
+  std::string t = atributo(c, "t").as_string();
+  pugi::xml_node v = hijo(c, "v");
+  if (t == "inlineStr") {
+    pugi::xml_node is = hijo(c, "is");
+    return is ? json(texto_de(is)) : json();
+  }
+  if (!v) return nullptr;  // no value, or a formula without a stored result
+  const char* s = v.child_value();
+  if (t == "s") {
+    long i = -1;
+    std::from_chars(s, s + std::strlen(s), i);
+    if (i < 0 || static_cast<size_t>(i) >= l.textos.size()) return nullptr;
+    return l.textos[i];
+  }
+  if (t == "str") return desescapar(s);
+  if (t == "e") return std::string(s);
+  if (t == "b") return std::strcmp(s, "1") == 0 || std::strcmp(s, "true") == 0;
+  if (t == "d") return fecha_iso(s);
+  if (*s == '\0') return nullptr;
+  json n = numero(s);
+  if (n.is_number()) {
+    size_t estilo = atributo(c, "s").as_uint(0);
+    if (estilo < l.fecha_por_estilo.size() && l.fecha_por_estilo[estilo])
+      return texto_fecha(n.get<double>(), l.fecha1904);
+  }
+  return n;
+}
+
+void leer_estilos(Libro& l, const std::string& parte) {
+  std::string bytes;
+  pugi::xml_document doc;
+  if (!xml(l, parte, bytes, doc)) return;
+  pugi::xml_node raiz = doc.document_element();
+  std::map<int, std::string> codigos;
+  for (pugi::xml_node f : hijo(raiz, "numFmts").children())
+    if (es(f, "numFmt")) codigos[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").as_string();
+  for (pugi::xml_node x : hijo(raiz, "cellXfs").children()) {
+    if (!es(x, "xf")) continue;
+    int id = x.attribute("numFmtId").as_int(0);
+    auto it = codigos.find(id);
+    l.fecha_por_estilo.push_back(formato_fecha(id, it == codigos.end() ? "" : it->second));
+  }
+}
+
+void leer_textos(Libro& l, const std::string& parte) {
+  std::string bytes;
+  pugi::xml_document doc;
+  if (!xml(l, parte, bytes, doc)) return;
+  for (pugi::xml_node si : doc.document_element().children())
+    if (es(si, "si")) l.textos.push_back(texto_de(si));
+}
+
+}  // namespace
+
+std::string desescapar(const std::string& s) {
+  size_t p = s.find("_x");
+  if (p == std::string::npos) return s;
+  std::string out;
+  size_t i = 0;
+  while (p != std::string::npos) {
+    bool ok = p + 7 <= s.size() && s[p + 6] == '_';
+    unsigned cp = 0;
+    for (size_t k = p + 2; ok && k < p + 6; ++k) {
+      int h = hex(s[k]);
+      ok = h >= 0;
+      cp = cp * 16 + static_cast<unsigned>(h);
+    }
+    // Surrogate halves are no characters of their own: left as written.
+    if (ok && cp >= 0xD800 && cp <= 0xDFFF) ok = false;
+    out.append(s, i, p - i);
+    if (ok) {
+      utf8(out, cp);
+      i = p + 7;
+    } else {
+      out += "_x";
+      i = p + 2;
+    }
+    p = s.find("_x", i);
+  }
+  out.append(s, i, std::string::npos);
+  return out;
+}
+
+bool formato_fecha(int id, const std::string& codigo) {
+  if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+      (id >= 50 && id <= 58))
+    return true;
+  if (codigo.empty()) return false;
+  // Date and time tokens count only outside quoted text, brackets ([Red],
+  // [$-409], [h]) and escaped or padding characters.
+  for (size_t i = 0; i < codigo.size(); ++i) {
+    char c = codigo[i];
+    if (c == '"') {
+      size_t f = codigo.find('"', i + 1);
+      if (f == std::string::npos) return false;
+      i = f;
+    } else if (c == '[') {
+      size_t f = codigo.find(']', i + 1);
+      if (f == std::string::npos) return false;
+      i = f;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;
+    } else {
+      char m = static_cast<char>(c | 0x20);
+      if (m == 'd' || m == 'm' || m == 'y' || m == 'h' || m == 's') return true;
+    }
+  }
+  return false;
+}
+
+std::string texto_fecha(double serie, bool fecha1904) {
+  // Whole seconds from the start of the date system, rounded to the nearest.
+  long long segundos = std::llround(serie * 86400.0);
+  long long dias = segundos >= 0 ? segundos / 86400 : -((-segundos + 86399) / 86400);
+  long long resto = segundos - dias * 86400;
+  static const long long d1904 = *comun::dias_de_iso("1904-01-01");
+  static const long long d1899 = *comun::dias_de_iso("1899-12-30");
+  long long dia;
+  if (fecha1904) {
+    dia = d1904 + dias;
+  } else {
+    // The 1900 system counts a 29 February 1900 that never was: serials
+    // before it start one day later.
+    dia = d1899 + dias + (dias < 60 ? 1 : 0);
+  }
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%s %02lld:%02lld:%02lld", comun::iso_de_dias(dia).c_str(),
+                resto / 3600, resto / 60 % 60, resto % 60);
+  return buf;
+}
+
+Libro abrir(const std::string& ruta) {
+  Libro l;
+  l.ruta = ruta;
+  int err = 0;
+  zip* z = zip_open(ruta.c_str(), ZIP_RDONLY, &err);
+  if (!z) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, err);
+    std::string msg = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    falla(l, msg);
+  }
+  l.z.reset(z);
+
+  // The workbook part, from the package's relationships (xl/workbook.xml in
+  // practice).
+  std::string libro = "xl/workbook.xml";
+  for (auto& [id, r] : relaciones(l, ""))
+    if (termina(r.tipo, "/officeDocument")) libro = r.destino;
+  std::string bytes;
+  pugi::xml_document doc;
+  if (!xml(l, libro, bytes, doc)) falla(l, "no es un libro .xlsx");
+  pugi::xml_node raiz = doc.document_element();
+  if (!es(raiz, "workbook")) falla(l, "no es un libro .xlsx");
+  std::string d1904 = hijo(raiz, "workbookPr").attribute("date1904").as_string();
+  l.fecha1904 = d1904 == "1" || d1904 == "true";
+
+  auto rels = relaciones(l, libro);
+  for (pugi::xml_node h : hijo(raiz, "sheets").children()) {
+    if (!es(h, "sheet")) continue;
+    auto it = rels.find(atributo(h, "id").as_string());
+    if (it == rels.end()) continue;
+    l.hojas.emplace_back(h.attribute("name").as_string(), it->second.destino);
+  }
+  for (auto& [id, r] : rels) {
+    if (termina(r.tipo, "/sharedStrings")) leer_textos(l, r.destino);
+    if (termina(r.tipo, "/styles")) leer_estilos(l, r.destino);
+  }
+  return l;
+}
+
+bool tiene_hoja(const Libro& l, const std::string& nombre) {
+  return std::any_of(l.hojas.begin(), l.hojas.end(), [&](auto& h) { return h.first == nombre; });
+}
+
+std::vector<Fila> filas(const Libro& l, const std::string& nombre, long desde, int n) {
+  std::vector<Fila> out;
+  auto it = std::find_if(l.hojas.begin(), l.hojas.end(), [&](auto& h) { return h.first == nombre; });
+  if (it == l.hojas.end()) return out;
+  std::string bytes;
+  pugi::xml_document doc;
+  if (!xml(l, it->second, bytes, doc)) falla(l, "falta la hoja " + nombre);
+  pugi::xml_node datos = hijo(doc.document_element(), "sheetData");
+  long fila = 0;
+  bool ordenadas = true;
+  for (pugi::xml_node r = datos.first_child(); r; r = r.next_sibling()) {
+    if (!es(r, "row")) continue;
+    long numero = r.attribute("r").as_llong(fila + 1);
+    if (numero <= fila) ordenadas = false;
+    fila = numero;
+    if (numero < desde) continue;
+    Fila f;
+    f.numero = numero;
+    int col = -1;
+    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+      if (!es(c, "c")) continue;
+      long fc = 0;
+      pugi::xml_attribute ref = c.attribute("r");
+      if (!ref || !referencia(ref.value(), col, fc)) ++col;
+      if (col < 0 || col >= n) continue;
+      json v = valor(l, c);
+      if (v.is_null()) continue;
+      if (f.celdas.size() <= static_cast<size_t>(col)) f.celdas.resize(col + 1);
+      f.celdas[col] = std::move(v);
+    }
+    out.push_back(std::move(f));
+  }
+  if (!ordenadas)
+    std::stable_sort(out.begin(), out.end(), [](const Fila& a, const Fila& b) { return a.numero < b.numero; });
+  return out;
+}
+
+}  // namespace libro::xlsx

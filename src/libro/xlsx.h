@@ -1,0 +1,58 @@
+// A small .xlsx reader over libzip and pugixml: the workbook's sheets and the
+// values of their cells, formulas read as their stored results.
+//
+//   abrir(ruta)                  opens a workbook: its sheet list, shared strings,
+//                                styles and date system; throws std::runtime_error
+//                                (Spanish text) when it is no readable workbook
+//   tiene_hoja(l, nombre)        whether a sheet has exactly that name
+//   filas(l, nombre, desde, n)   the rows from row `desde` (1-based) down of that
+//                                sheet, top to bottom, each with its first `n`
+//                                cells
+//
+// A cell value is a json: null for an empty cell (also a formula without a
+// stored result); a text; an integer when the stored number has neither point
+// nor exponent, a decimal otherwise; true/false; an error's text ("#N/A"); and
+// for a number whose style has a date or time format, the text
+// "YYYY-MM-DD HH:MM:SS" (1900 or 1904 date system). Texts have the format's
+// _xHHHH_ escapes turned back into their characters.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comun/json.h"
+
+struct zip;
+
+namespace libro::xlsx {
+
+struct CierreZip {
+  void operator()(zip* z) const;
+};
+
+struct Libro {
+  std::unique_ptr<zip, CierreZip> z;
+  std::string ruta;
+  std::vector<std::pair<std::string, std::string>> hojas;  // name, part inside the zip
+  std::vector<std::string> textos;                         // shared strings
+  std::vector<bool> fecha_por_estilo;                      // by cell style index
+  bool fecha1904 = false;
+};
+
+struct Fila {
+  long numero = 0;  // 1-based
+  std::vector<json> celdas;
+};
+
+Libro abrir(const std::string& ruta);
+bool tiene_hoja(const Libro& l, const std::string& nombre);
+std::vector<Fila> filas(const Libro& l, const std::string& nombre, long desde, int n);
+
+// Internals open to tests: whether a number format code shows a date or time,
+// the text of a date serial, and the _xHHHH_ decoding.
+bool formato_fecha(int id, const std::string& codigo);
+std::string texto_fecha(double serie, bool fecha1904);
+std::string desescapar(const std::string& s);
+
+}  // namespace libro::xlsx
