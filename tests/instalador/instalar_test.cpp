@@ -232,14 +232,19 @@ TEST_F(Instalar, SoloExtraeArchivosComunesDentroDelDestino) {
 TEST_F(Instalar, NombresEnCodigo437YEnUtf8) {
   std::string p = zip({{"caf\x82/plantilla.json", manifiesto("cafe"), Pieza::cp437},
                        {"caf\x82/a\xA4o.txt", "437", Pieza::cp437},
-                       // Unflagged bytes that happen to be UTF-8 still read as code page 437.
-                       {"caf\x82/\xC3\xB1.txt", "sin marca", Pieza::cp437},
-                       {"café/ñandú.txt", "utf8"}});
+                       {"café/ñandú.txt", "utf8"},
+                       {"x/plantilla.json", manifiesto("x")},
+                       {"x/~~.txt", "sin marca"}});
+  // An unflagged name whose bytes happen to be UTF-8 still reads as code page 437.
+  // libzip will not write one, so the ASCII name is patched in place (both copies).
+  std::string bytes = prueba::leer(p);
+  for (size_t i; (i = bytes.find("x/~~.txt")) != std::string::npos;) bytes.replace(i, 8, "x/\xC3\xB1.txt");
+  prueba::escribir(p, bytes);
   json r = instalador::instalar(p);
   ASSERT_EQ(r["ok"], true) << r;
   EXPECT_EQ(prueba::leer(en("cafe/año.txt")), "437");
   EXPECT_EQ(prueba::leer(en("cafe/ñandú.txt")), "utf8");
-  EXPECT_EQ(prueba::leer(en("cafe/├▒.txt")), "sin marca");
+  EXPECT_EQ(prueba::leer(en("x/├▒.txt")), "sin marca");
 }
 
 TEST_F(Instalar, UnFalloDevuelveElLibroAntesDeInformar) {
