@@ -1,0 +1,107 @@
+#include "app/arranque.h"
+
+#include <random>
+
+#include "app/api.h"
+#include "app/tema.h"
+#include "app/vistas.h"
+#include "comun/json_estricto.h"
+#include "comun/rutas.h"
+#include "registro/catalogo.h"
+#include "registro/cerrojo.h"
+
+namespace app {
+
+Banderas banderas(const std::vector<std::string>& args) {
+  Banderas b;
+  for (const auto& a : args) {
+    if (a == "--probar") b.probar = true;
+    if (a == "--debug") b.depurar = true;
+    if (a == "--puente") b.puente = true;
+  }
+  if (b.probar) b.depurar = false;
+  return b;
+}
+
+std::string clave_nueva() {
+  std::random_device azar;
+  std::string r;
+  const char* hex = "0123456789abcdef";
+  for (int i = 0; i < 32; ++i) r += hex[azar() % 16];
+  return r;
+}
+
+// The key lives only in the closure of this script, which runs in the main
+// frame of the program's own pages before any of their scripts: a frame the
+// script never ran in cannot forge a call. A failed call rejects with an
+// Error whose message and text form are the failure's text.
+std::string guion_del_puente(const std::vector<std::string>& operaciones, const std::string& clave) {
+  json nombres = operaciones;
+  return "(function () {\n"
+         "  'use strict';\n"
+         "  if (window.cuadrix) return;\n"
+         "  var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers." +
+         std::string(MANEJADOR) +
+         ";\n"
+         "  if (!h) return;\n"
+         "  var clave = " +
+         json(clave).dump() +
+         ", enviar = h.postMessage.bind(h);\n"
+         "  function fallo(t) { var e = new Error(String(t)); e.name = 'Cuadrix';\n"
+         "    e.toString = function () { return e.message; }; return e; }\n"
+         "  function llamar(op, args) {\n"
+         "    var m;\n"
+         "    try { m = JSON.stringify([clave, op, args]); } catch (e) { return Promise.reject(fallo(e && e.message)); }\n"
+         "    return enviar(m).then(function (t) {\n"
+         "      var r = JSON.parse(t);\n"
+         "      if (Object.prototype.hasOwnProperty.call(r, 'x')) throw fallo(r.x);\n"
+         "      return r.r;\n"
+         "    }, function (e) { throw fallo(e && e.message || e); });\n"
+         "  }\n"
+         "  var api = {};\n"
+         "  " +
+         nombres.dump() +
+         ".forEach(function (n) {\n"
+         "    api[n] = function () { return llamar(n, Array.prototype.slice.call(arguments)); };\n"
+         "  });\n"
+         "  Object.defineProperty(window, 'cuadrix', { value: Object.freeze({ api: Object.freeze(api) }),\n"
+         "                                             enumerable: true });\n"
+         "})();\n";
+}
+
+namespace {
+
+std::string leer(const std::string& ruta) {
+  std::string bytes;
+  return comun::leer_archivo(ruta, bytes) ? bytes : std::string();
+}
+
+}  // namespace
+
+plataforma::Ventana ventana(bool depurar) {
+  plataforma::Ventana v;
+  v.titulo = "Cuadrix";
+  v.url = url_lanzador();
+  v.color = color_ventana();
+  v.ancho = 1420;
+  v.alto = 940;
+  v.min_ancho = 980;
+  v.min_alto = 620;
+  v.depurar = depurar;
+  {
+    registro::Candado c(registro::cerrojo());
+    v.carpetas = {recurso("web"), registro::carpeta_plantillas()};
+  }
+  v.manejador = MANEJADOR;
+  v.clave = clave_nueva();
+  v.guiones.push_back(guion_del_puente(API::operaciones(), v.clave));
+  for (const char* kit : {"web/ui/kit.js", "web/ui/barra.js"}) {
+    std::string s = leer(recurso(kit));
+    if (!s.empty()) v.guiones.push_back(s);
+  }
+  v.estilo = leer(recurso("web/ui/base.css"));
+  v.atender = [](const json& llamada) { return API().atender(llamada); };
+  return v;
+}
+
+}  // namespace app

@@ -1,0 +1,41 @@
+// Start-up: the command-line flags, and the window with the page bridge bound
+// to it.
+//
+//   banderas(args)              which flags the arguments hold (matched whole)
+//   guion_del_puente(op, clave) the script that gives pages window.cuadrix.api
+//   ventana(depurar)            the settings of the program's one window
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/plataforma.h"
+
+namespace app {
+
+struct Banderas {
+  bool probar = false;   // "--probar": the self-test, with debug mode off
+  bool depurar = false;  // "--debug" (without --probar): developer tools
+  bool puente = false;   // "--puente": the bridge on standard input/output, no window
+};
+
+// Flags are matched whole and exactly, wherever they stand; anything else
+// ("--PROBAR", "--probar=1", "-debug") is ignored.
+Banderas banderas(const std::vector<std::string>& args);
+
+// Name of the script message handler the bridge posts to.
+inline const char* const MANEJADOR = "cuadrix";
+
+// The bridge script: defines window.cuadrix.api with one function per name in
+// `operaciones`, each posting [clave, name, [args]] and returning a Promise.
+std::string guion_del_puente(const std::vector<std::string>& operaciones, const std::string& clave);
+
+// A fresh random key for the bridge's messages (hex digits).
+std::string clave_nueva();
+
+// The window: title "Cuadrix", 1420 x 940 (at least 980 x 620), the current
+// skin's colour, the launcher page's view URL, the bridge script followed by
+// the page kit's kit.js and barra.js and its base.css from the resource folder,
+// and the pages allowed: the resource folder's web/ and the templates folder.
+plataforma::Ventana ventana(bool depurar);
+
+}  // namespace app

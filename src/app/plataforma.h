@@ -1,0 +1,116 @@
+// The platform layer: the one window with its web view, the bridge's transport,
+// the clipboard, the file dialog and the desktop shell. Everything that touches
+// GTK, WebKit or GIO lives behind these functions, so that another platform's
+// layer can be written beside this one without touching the rest.
+//
+//   identidad(nombre)            program class and name, before any window exists
+//   iniciar(argc, argv)          connects to the display; false when there is none
+//   crear_ventana(v)             creates the window (main thread, once)
+//   ejecutar(al_arrancar)        runs the event loop until the window closes
+//   cargar(url)                  moves the window to an address (any thread; returns at once)
+//   cerrar_ventana()             closes the window, which ends the loop (any thread)
+//   evaluar(js, espera_ms)       a script's value in the current page (not on the main thread)
+//   elegir_archivo(titulo, f)    the native open-file dialog (not on the main thread)
+//   copiar(texto)                puts a text on the clipboard (any thread)
+//   abrir_uri(uri)               the desktop opens a file, folder or link (any thread)
+//   abrir_en_navegador(uri)      the default web browser opens an address
+//   tomar_movimiento(), cierre_pedido()   what a call asked of a window that does not exist
+//                                (the headless bridge driver reports it)
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "comun/json.h"
+
+namespace plataforma {
+
+// Settings of the one window.
+struct Ventana {
+  std::string titulo;
+  std::string url;    // first address
+  std::string color;  // background before the first paint, "#RRGGBB"
+  int ancho = 0, alto = 0, min_ancho = 0, min_alto = 0;
+  bool depurar = false;  // developer tools and the inspector
+  // Folders whose file: pages the window may show; every other address is
+  // refused (web and mail links that a page follows go to the desktop instead).
+  std::vector<std::string> carpetas;
+  // Scripts added to the main frame of every page at document start, in order,
+  // and one style sheet that the page's own styles can override.
+  std::vector<std::string> guiones;
+  std::string estilo;
+  // Name of the script message handler the bridge script posts to, and the key
+  // every message must carry; messages without it are refused.
+  std::string manejador;
+  std::string clave;
+  // Answers one page call ([op, arg...]) with {"r": reply} or {"x": failure}.
+  // Runs on the bridge worker thread, one call at a time.
+  std::function<json(const json&)> atender;
+};
+
+// Sets the program's name and class (the window's WM_CLASS), which desktops
+// use to group the window under the program's launcher. Never fails.
+void identidad(const std::string& nombre);
+
+// Connects to the display. False when no window can be shown.
+bool iniciar(int& argc, char**& argv);
+
+// Creates the window with its web view, loading `v.url`. Main thread, once.
+void crear_ventana(const Ventana& v);
+
+// Runs the event loop. When `al_arrancar` is given it is started on a thread
+// of its own once the loop runs. Returns when the window has closed and every
+// page call already received has run (their replies are dropped).
+void ejecutar(std::function<void()> al_arrancar = nullptr);
+
+// Starts loading `url` in the window and returns at once. Callable from any
+// thread. Without a window the address is only recorded (tomar_movimiento).
+void cargar(const std::string& url);
+
+// Closes the window, ending the loop. Callable from any thread; does nothing
+// when there is no window or it has closed already.
+void cerrar_ventana();
+
+// Evaluates `js` in the window's current page and returns its value as JSON
+// (text as text, numbers as numbers, undefined as null). Waits for the current
+// page to finish loading first. Throws std::runtime_error when there is no
+// window, the script throws, the page is replaced meanwhile, or no answer
+// came within `espera_ms`. Never call it on the main thread.
+json evaluar(const std::string& js, int espera_ms = 15000);
+
+// One file-type filter of the open-file dialog: its label and name patterns.
+struct Filtro {
+  std::string nombre;
+  std::vector<std::string> patrones;
+};
+
+// Outcome of the open-file dialog: the chosen paths (empty when cancelled), or
+// `error` when the dialog could not be shown.
+struct Eleccion {
+  std::vector<std::string> rutas;
+  std::string error;
+};
+
+// Shows the native open-file dialog of the window (one file) and waits for the
+// user. Never call it on the main thread.
+Eleccion elegir_archivo(const std::string& titulo, const std::vector<Filtro>& filtros);
+
+// Replaces the clipboard's content with `texto`; it stays there after the call.
+// "" when done, otherwise the failure's message.
+std::string copiar(const std::string& texto);
+
+// Asks the desktop to open `uri` with the program registered for it (file
+// manager, spreadsheet, browser, mail). "" when handed on, otherwise the
+// desktop's message.
+std::string abrir_uri(const std::string& uri);
+
+// Asks the default web browser to open `uri`. "" when handed on.
+std::string abrir_en_navegador(const std::string& uri);
+
+// Without a window (the headless driver, tests) moves are only recorded: the
+// last address a move asked for since the previous call, or "".
+std::string tomar_movimiento();
+// True once cerrar_ventana() was asked for.
+bool cierre_pedido();
+
+}  // namespace plataforma

@@ -1,0 +1,469 @@
+// The window on GTK 3 and WebKitGTK 4.1. Only the main thread touches GTK and
+// WebKit: other threads post work to it and, where they need an answer, wait
+// for it while the window lives. Page calls reach the bridge as script
+// messages with a reply; they run one at a time on the bridge worker thread and
+// their replies go back to the page on the main thread.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include "app/plataforma.h"
+#include "app/politica.h"
+
+namespace plataforma {
+
+namespace {
+
+Ventana AJUSTES;                       // the window's settings (main thread after creation)
+GtkWidget* VENTANA_GTK = nullptr;      // main thread only
+WebKitWebView* VISTA = nullptr;        // main thread only
+std::atomic<bool> VIVA{false};         // the window exists and has not closed
+std::atomic<bool> GTK_LISTO{false};    // connected to a display
+std::atomic<bool> CIERRE{false};
+std::thread::id HILO_PRINCIPAL;
+std::vector<std::function<void()>> TRAS_CARGA;  // main thread: work waiting for the load to end
+
+std::mutex M_MOVIMIENTO;
+std::string MOVIMIENTO;
+
+// Runs `f` on the main thread, soon. Callable from any thread.
+void en_principal(std::function<void()> f) {
+  auto* p = new std::function<void()>(std::move(f));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer d) -> gboolean {
+        (*static_cast<std::function<void()>*>(d))();
+        return G_SOURCE_REMOVE;
+      },
+      p, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+}
+
+bool en_hilo_principal() { return std::this_thread::get_id() == HILO_PRINCIPAL; }
+
+// An answer that another thread waits for.
+struct Espera {
+  std::mutex m;
+  std::condition_variable cv;
+  bool listo = false;
+  json valor;
+  std::string error;
+
+  void dar(json v) {
+    std::lock_guard<std::mutex> l(m);
+    valor = std::move(v);
+    listo = true;
+    cv.notify_all();
+  }
+  void fallar(const std::string& e) {
+    std::lock_guard<std::mutex> l(m);
+    error = e.empty() ? "fallo desconocido" : e;
+    listo = true;
+    cv.notify_all();
+  }
+  // Waits for the answer, at most `ms` milliseconds (forever when negative).
+  // False on timeout; an answer that can no longer come because the window
+  // closed is a failure.
+  bool esperar(int ms) {
+    auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::unique_lock<std::mutex> l(m);
+    while (!listo) {
+      if (!VIVA) {
+        error = "La ventana ya se cerro.";
+        listo = true;
+        break;
+      }
+      if (ms >= 0 && std::chrono::steady_clock::now() >= limite) return false;
+      cv.wait_for(l, std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+};
+
+std::string mensaje(GError* err) {
+  std::string m = err && err->message ? err->message : "fallo desconocido";
+  g_clear_error(&err);
+  return m;
+}
+
+// ---- The bridge worker: page calls one at a time, in the order they came.
+
+std::mutex M_COLA;
+std::condition_variable CV_COLA;
+std::deque<std::function<void()>> COLA;
+bool COLA_FIN = false;
+
+void encargar(std::function<void()> f) {
+  std::lock_guard<std::mutex> l(M_COLA);
+  COLA.push_back(std::move(f));
+  CV_COLA.notify_one();
+}
+
+void trabajar() {
+  for (;;) {
+    std::function<void()> f;
+    {
+      std::unique_lock<std::mutex> l(M_COLA);
+      CV_COLA.wait(l, [] { return COLA_FIN || !COLA.empty(); });
+      if (COLA.empty()) return;
+      f = std::move(COLA.front());
+      COLA.pop_front();
+    }
+    f();
+  }
+}
+
+// ---- Safety of the window.
+
+bool permitida(const char* uri) { return uri && app::pagina_permitida(uri, AJUSTES.carpetas); }
+
+gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType tipo, gpointer) {
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Anything the web view would not show itself would become a download.
+    if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(d))) {
+      webkit_policy_decision_ignore(d);
+      return TRUE;
+    }
+    return FALSE;
+  }
+  WebKitNavigationAction* nav =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && permitida(uri)) {
+    webkit_policy_decision_use(d);
+    return TRUE;
+  }
+  // A web or mail link the user follows, or opens in a new window, goes to the
+  // desktop; the window stays where it is. Everything else is refused.
+  bool seguido = tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
+                 webkit_navigation_action_get_navigation_type(nav) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  if (uri && seguido && app::enlace_externo(uri)) abrir_uri(uri);
+  webkit_policy_decision_ignore(d);
+  return TRUE;
+}
+
+// window.open() asks for a new web view here: never given; a web or mail link
+// goes to the desktop, as a followed link does.
+GtkWidget* al_crear(WebKitWebView*, WebKitNavigationAction* nav, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+  if (uri && app::enlace_externo(uri)) abrir_uri(uri);
+  return nullptr;
+}
+
+void al_descargar(WebKitWebContext*, WebKitDownload* descarga, gpointer) { webkit_download_cancel(descarga); }
+
+// Outside debug mode the context menu keeps only editing entries: no reload,
+// back, "open link" or "download" that would walk around the rules above.
+gboolean al_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  if (AJUSTES.depurar) return FALSE;
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* l = items; l; l = l->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(l->data);
+    switch (webkit_context_menu_item_get_stock_action(item)) {
+      case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+      case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+      case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+      case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+      case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+      case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+      case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
+      case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+        break;
+      default:
+        webkit_context_menu_remove(menu, item);
+    }
+  }
+  g_list_free(items);
+  return webkit_context_menu_get_n_items(menu) == 0;
+}
+
+void al_cargar(WebKitWebView*, WebKitLoadEvent evento, gpointer) {
+  if (evento != WEBKIT_LOAD_FINISHED) return;
+  auto pendientes = std::move(TRAS_CARGA);
+  TRAS_CARGA.clear();
+  for (auto& f : pendientes) f();
+}
+
+void al_cerrar(GtkWidget*, gpointer) {
+  VIVA = false;
+  VENTANA_GTK = nullptr;
+  VISTA = nullptr;
+  gtk_main_quit();
+}
+
+// ---- Page calls.
+
+void responder(WebKitScriptMessageReply* resp, JSCContext* ctx, const std::string& texto) {
+  JSCValue* v = jsc_value_new_string(ctx, texto.c_str());
+  webkit_script_message_reply_return_value(resp, v);
+  g_object_unref(v);
+}
+
+gboolean al_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* resp, gpointer) {
+  JSCContext* ctx = jsc_value_get_context(valor);
+  char* s = jsc_value_to_string(valor);
+  std::string texto = s ? s : "";
+  g_free(s);
+  // Only the bridge script of an allowed page carries the key.
+  json pedido;
+  bool valido = false;
+  try {
+    json m = json::parse(texto);
+    valido = m.is_array() && m.size() == 3 && m[0] == AJUSTES.clave && m[1].is_string() && m[2].is_array();
+    if (valido) {
+      pedido = json::array({m[1]});
+      for (auto& a : m[2]) pedido.push_back(std::move(a));
+    }
+  } catch (const std::exception&) {
+  }
+  if (!valido || !VISTA || !permitida(webkit_web_view_get_uri(VISTA))) {
+    responder(resp, ctx, json{{"x", "Llamada no permitida."}}.dump());
+    return TRUE;
+  }
+  webkit_script_message_reply_ref(resp);
+  g_object_ref(ctx);
+  encargar([pedido = std::move(pedido), resp, ctx] {
+    json r = AJUSTES.atender(pedido);
+    std::string t = r.dump(-1, ' ', false, json::error_handler_t::replace);
+    en_principal([t, resp, ctx] {
+      responder(resp, ctx, t);
+      webkit_script_message_reply_unref(resp);
+      g_object_unref(ctx);
+    });
+  });
+  return TRUE;
+}
+
+void al_evaluar(GObject* obj, GAsyncResult* res, gpointer d) {
+  std::unique_ptr<std::shared_ptr<Espera>> e(static_cast<std::shared_ptr<Espera>*>(d));
+  GError* err = nullptr;
+  JSCValue* v = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(obj), res, &err);
+  if (!v) {
+    (*e)->fallar(mensaje(err));
+    return;
+  }
+  json r = nullptr;
+  if (!jsc_value_is_undefined(v) && !jsc_value_is_null(v)) {
+    char* s = jsc_value_to_json(v, 0);
+    try {
+      r = s ? json::parse(s) : json(nullptr);
+    } catch (const std::exception&) {
+      r = nullptr;
+    }
+    g_free(s);
+  }
+  g_object_unref(v);
+  (*e)->dar(std::move(r));
+}
+
+void al_responder_dialogo(GtkNativeDialog* d, gint respuesta, gpointer dato) {
+  auto& e = *static_cast<std::shared_ptr<Espera>*>(dato);
+  json rutas = json::array();
+  if (respuesta == GTK_RESPONSE_ACCEPT) {
+    GSList* lista = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+    for (GSList* l = lista; l; l = l->next) rutas.push_back(static_cast<char*>(l->data));
+    g_slist_free_full(lista, g_free);
+  }
+  e->dar(std::move(rutas));
+  g_object_unref(d);
+}
+
+}  // namespace
+
+void identidad(const std::string& nombre) {
+  g_set_prgname(nombre.c_str());
+  gdk_set_program_class(nombre.c_str());
+}
+
+bool iniciar(int& argc, char**& argv) {
+  HILO_PRINCIPAL = std::this_thread::get_id();
+  GTK_LISTO = gtk_init_check(&argc, &argv);
+  return GTK_LISTO;
+}
+
+void crear_ventana(const Ventana& v) {
+  AJUSTES = v;
+  GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(w), v.titulo.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(w), v.ancho, v.alto);
+  GdkGeometry g{};
+  g.min_width = v.min_ancho;
+  g.min_height = v.min_alto;
+  gtk_window_set_geometry_hints(GTK_WINDOW(w), nullptr, &g, GDK_HINT_MIN_SIZE);
+  gtk_window_set_default_icon_name("cuadrix");
+
+  GdkRGBA color;
+  if (!gdk_rgba_parse(&color, v.color.c_str())) gdk_rgba_parse(&color, "#0A0A11");
+  GtkCssProvider* css = gtk_css_provider_new();
+  std::string regla = "window { background-color: " + v.color + "; }";
+  gtk_css_provider_load_from_data(css, regla.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  for (const auto& guion : v.guiones) {
+    WebKitUserScript* s = webkit_user_script_new(guion.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, s);
+    webkit_user_script_unref(s);
+  }
+  if (!v.estilo.empty()) {
+    WebKitUserStyleSheet* s = webkit_user_style_sheet_new(v.estilo.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(ucm, s);
+    webkit_user_style_sheet_unref(s);
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, v.manejador.c_str(), nullptr);
+  std::string senal = "script-message-with-reply-received::" + v.manejador;
+  g_signal_connect(ucm, senal.c_str(), G_CALLBACK(al_mensaje), nullptr);
+
+  GtkWidget* vista = webkit_web_view_new_with_user_content_manager(ucm);
+  g_object_unref(ucm);
+  VISTA = WEBKIT_WEB_VIEW(vista);
+  WebKitSettings* ajustes = webkit_web_view_get_settings(VISTA);
+  webkit_settings_set_enable_developer_extras(ajustes, v.depurar);
+  // window.open() reaches al_crear even without a click, so a web link a page
+  // opens from a script goes to the desktop as abrir_url would send it; no
+  // second window is ever made.
+  webkit_settings_set_javascript_can_open_windows_automatically(ajustes, TRUE);
+  webkit_web_view_set_background_color(VISTA, &color);
+  g_signal_connect(webkit_web_view_get_context(VISTA), "download-started", G_CALLBACK(al_descargar), nullptr);
+  g_signal_connect(VISTA, "decide-policy", G_CALLBACK(al_decidir), nullptr);
+  g_signal_connect(VISTA, "create", G_CALLBACK(al_crear), nullptr);
+  g_signal_connect(VISTA, "context-menu", G_CALLBACK(al_menu), nullptr);
+  g_signal_connect(VISTA, "load-changed", G_CALLBACK(al_cargar), nullptr);
+  g_signal_connect(w, "destroy", G_CALLBACK(al_cerrar), nullptr);
+
+  gtk_container_add(GTK_CONTAINER(w), vista);
+  VENTANA_GTK = w;
+  VIVA = true;
+  gtk_widget_show_all(w);
+  webkit_web_view_load_uri(VISTA, v.url.c_str());
+  if (v.depurar) webkit_web_inspector_show(webkit_web_view_get_inspector(VISTA));
+}
+
+void ejecutar(std::function<void()> al_arrancar) {
+  HILO_PRINCIPAL = std::this_thread::get_id();
+  std::thread trabajador(trabajar);
+  if (al_arrancar) en_principal([f = std::move(al_arrancar)] { std::thread(f).detach(); });
+  if (VIVA) gtk_main();
+  // Calls the pages sent before the window closed still run: a row saved just
+  // before closing is written.
+  {
+    std::lock_guard<std::mutex> l(M_COLA);
+    COLA_FIN = true;
+    CV_COLA.notify_all();
+  }
+  trabajador.join();
+}
+
+void cargar(const std::string& url) {
+  if (!VIVA) {
+    std::lock_guard<std::mutex> l(M_MOVIMIENTO);
+    MOVIMIENTO = url;
+    return;
+  }
+  en_principal([url] {
+    if (VISTA) webkit_web_view_load_uri(VISTA, url.c_str());
+  });
+}
+
+void cerrar_ventana() {
+  CIERRE = true;
+  if (!VIVA) return;
+  en_principal([] {
+    if (VENTANA_GTK) gtk_widget_destroy(VENTANA_GTK);
+  });
+}
+
+json evaluar(const std::string& js, int espera_ms) {
+  if (!VIVA) throw std::runtime_error("No hay ventana.");
+  if (en_hilo_principal()) throw std::runtime_error("evaluar no puede esperar en el hilo de la ventana.");
+  auto e = std::make_shared<Espera>();
+  en_principal([e, js] {
+    if (!VISTA) return e->fallar("No hay ventana.");
+    auto correr = [e, js] {
+      if (!VISTA) return e->fallar("No hay ventana.");
+      webkit_web_view_evaluate_javascript(VISTA, js.c_str(), -1, nullptr, nullptr, nullptr, al_evaluar,
+                                          new std::shared_ptr<Espera>(e));
+    };
+    if (webkit_web_view_is_loading(VISTA))
+      TRAS_CARGA.push_back(correr);
+    else
+      correr();
+  });
+  if (!e->esperar(espera_ms)) throw std::runtime_error("La pagina no respondio a tiempo.");
+  if (!e->error.empty()) throw std::runtime_error(e->error);
+  return e->valor;
+}
+
+Eleccion elegir_archivo(const std::string& titulo, const std::vector<Filtro>& filtros) {
+  if (!VIVA) return {{}, "No hay ventana donde mostrar el dialogo de archivos."};
+  if (en_hilo_principal()) return {{}, "El dialogo de archivos no puede esperar en el hilo de la ventana."};
+  auto e = std::make_shared<Espera>();
+  en_principal([e, titulo, filtros] {
+    if (!VENTANA_GTK) return e->fallar("No hay ventana donde mostrar el dialogo de archivos.");
+    GtkFileChooserNative* d = gtk_file_chooser_native_new(titulo.c_str(), GTK_WINDOW(VENTANA_GTK),
+                                                          GTK_FILE_CHOOSER_ACTION_OPEN, "_Abrir", "_Cancelar");
+    gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), FALSE);
+    for (const auto& f : filtros) {
+      GtkFileFilter* filtro = gtk_file_filter_new();
+      gtk_file_filter_set_name(filtro, f.nombre.c_str());
+      for (const auto& p : f.patrones) gtk_file_filter_add_pattern(filtro, p.c_str());
+      gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(d), filtro);
+    }
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(d), TRUE);
+    g_signal_connect_data(
+        d, "response", G_CALLBACK(al_responder_dialogo), new std::shared_ptr<Espera>(e),
+        [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<Espera>*>(p); }, GConnectFlags(0));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(d));
+  });
+  e->esperar(-1);
+  if (!e->error.empty()) return {{}, e->error};
+  Eleccion r;
+  for (const auto& p : e->valor) r.rutas.push_back(p.get<std::string>());
+  return r;
+}
+
+std::string copiar(const std::string& texto) {
+  if (!GTK_LISTO) return "No hay portapapeles: el programa corre sin ventana.";
+  auto poner = [texto]() -> std::string {
+    GtkClipboard* c = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+    if (!c) return "No hay portapapeles disponible.";
+    gtk_clipboard_set_text(c, texto.data(), static_cast<gint>(texto.size()));
+    // Hand the text to the desktop's clipboard manager when the program ends.
+    gtk_clipboard_set_can_store(c, nullptr, 0);
+    return "";
+  };
+  if (en_hilo_principal()) return poner();
+  auto e = std::make_shared<Espera>();
+  en_principal([e, poner] {
+    std::string error = poner();
+    if (error.empty())
+      e->dar(true);
+    else
+      e->fallar(error);
+  });
+  if (!e->esperar(10000)) return "El portapapeles no respondio a tiempo.";
+  return e->error;
+}
+
+std::string tomar_movimiento() {
+  std::lock_guard<std::mutex> l(M_MOVIMIENTO);
+  return std::exchange(MOVIMIENTO, std::string());
+}
+
+bool cierre_pedido() { return CIERRE; }
+
+}  // namespace plataforma

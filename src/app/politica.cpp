@@ -1,0 +1,69 @@
+#include "app/politica.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+namespace {
+
+bool empieza(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+int hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+fs::path resuelta(const std::string& ruta) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::path(ruta), ec);
+  return ec ? fs::path(ruta).lexically_normal() : p;
+}
+
+}  // namespace
+
+bool enlace_externo(const std::string& url) {
+  return empieza(url, "http://") || empieza(url, "https://") || empieza(url, "mailto:");
+}
+
+std::string ruta_de_uri(const std::string& uri) {
+  if (!empieza(uri, "file:///")) return "";
+  std::string cuerpo = uri.substr(7);  // from the path's leading slash
+  cuerpo = cuerpo.substr(0, cuerpo.find_first_of("?#"));
+  std::string r;
+  for (size_t i = 0; i < cuerpo.size(); ++i) {
+    if (cuerpo[i] == '%') {
+      int a = i + 2 < cuerpo.size() ? hex(cuerpo[i + 1]) : -1;
+      int b = a >= 0 ? hex(cuerpo[i + 2]) : -1;
+      if (a < 0 || b < 0) return "";
+      char c = static_cast<char>(a * 16 + b);
+      if (c == '\0') return "";
+      r += c;
+      i += 2;
+    } else {
+      r += cuerpo[i];
+    }
+  }
+  return r;
+}
+
+bool dentro_de(const std::string& ruta, const std::string& carpeta) {
+  fs::path p = fs::path(ruta).lexically_normal(), c = fs::path(carpeta).lexically_normal();
+  if (!p.is_absolute() || !c.is_absolute()) return false;
+  fs::path rel = p.lexically_relative(c);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+bool pagina_permitida(const std::string& uri, const std::vector<std::string>& carpetas) {
+  std::string ruta = ruta_de_uri(uri);
+  if (ruta.empty()) return false;
+  std::string real = resuelta(ruta).string();
+  for (const auto& c : carpetas)
+    if (!c.empty() && dentro_de(real, resuelta(c).string())) return true;
+  return false;
+}
+
+}  // namespace app

@@ -1,0 +1,39 @@
+#include "app/puente.h"
+
+#include <string>
+
+#include "app/api.h"
+#include "app/plataforma.h"
+#include "comun/texto.h"
+
+namespace app {
+
+int puente(std::istream& entrada, std::FILE* salida) {
+  API api;
+  std::string linea;
+  while (std::getline(entrada, linea)) {
+    if (comun::recortar(linea).empty()) continue;
+    json r;
+    json llamada;
+    bool leida = false;
+    try {
+      llamada = json::parse(linea);
+      leida = true;
+    } catch (const std::exception& e) {
+      r = {{"x", std::string("Linea que no es JSON: ") + e.what()}};
+    }
+    if (leida) {
+      plataforma::tomar_movimiento();
+      r = api.atender(llamada);
+      std::string url = plataforma::tomar_movimiento();
+      if (!url.empty()) r["url"] = url;
+    }
+    std::string t = r.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    std::fwrite(t.data(), 1, t.size(), salida);
+    std::fflush(salida);
+    if (plataforma::cierre_pedido()) break;
+  }
+  return 0;
+}
+
+}  // namespace app

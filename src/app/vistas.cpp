@@ -1,0 +1,43 @@
+#include "app/vistas.h"
+
+#include <filesystem>
+
+#include "app/tema.h"
+#include "comun/rutas.h"
+#include "registro/ajustes.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+std::string LANZADOR;
+
+std::string carpeta_recursos() {
+  std::string exe = comun::carpeta_ejecutable();
+  std::error_code ec;
+  if (fs::is_directory(fs::path(exe) / "web", ec)) return exe;
+  fs::path compartida = fs::path(exe).parent_path() / "share" / "cuadrix";
+  if (fs::path(exe).filename() == "bin" && fs::is_directory(compartida / "web", ec)) return compartida.string();
+  return exe;
+}
+
+std::string recurso(const std::string& rel) { return comun::unir(carpeta_recursos(), rel); }
+
+std::string direccion(const std::string& ruta_absoluta, const std::string& tema, const std::string& piel) {
+  return comun::uri_de_archivo(ruta_absoluta) + "#tema=" + tema + "&piel=" + piel;
+}
+
+std::string url_de(const std::string& ruta) {
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(ruta), ec);
+  if (ec) p = fs::path(ruta);
+  fs::path real = fs::weakly_canonical(p, ec);
+  if (!ec) p = real;
+  return direccion(p.string(), registro::tema(), piel_actual());
+}
+
+std::string url_lanzador() {
+  return url_de(LANZADOR.empty() ? comun::unir(recurso("web"), "index.html") : LANZADOR);
+}
+
+}  // namespace app

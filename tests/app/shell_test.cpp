@@ -1,0 +1,205 @@
+// The shell's pure parts and the bridge's calling rules, in-process.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/api.h"
+#include "app/arranque.h"
+#include "app/politica.h"
+#include "app/vistas.h"
+#include "carpeta_prueba.h"
+#include "registro/ajustes.h"
+#include "registro/catalogo.h"
+#include "registro/pestanas.h"
+
+namespace fs = std::filesystem;
+
+TEST(Direccion, RutasDeWindowsYPosixConSuTema) {
+  struct Caso {
+    const char* ruta;
+    const char* tema;
+    const char* piel;
+    const char* url;
+  } casos[] = {
+      {"D:\\Caja Chica\\Plantillas\\arqueo-caja\\vista.html", "claro", "claro",
+       "file:///D:/Caja%20Chica/Plantillas/arqueo-caja/vista.html#tema=claro&piel=claro"},
+      {"C:\\Negocio\\A\xC3\xB1o\\vista.html", "sistema", "oscuro",
+       "file:///C:/Negocio/A%C3%B1o/vista.html#tema=sistema&piel=oscuro"},
+      {"\\\\servidor\\compartida\\Cuadrix\\web\\index.html", "oscuro", "oscuro",
+       "file://servidor/compartida/Cuadrix/web/index.html#tema=oscuro&piel=oscuro"},
+      {"/home/ana/A\xC3\xB1o 2025/#1?x.html", "claro", "claro",
+       "file:///home/ana/A%C3%B1o%202025/%231%3Fx.html#tema=claro&piel=claro"},
+      {"/opt/x/a-b_c.d~e.html", "claro", "claro", "file:///opt/x/a-b_c.d~e.html#tema=claro&piel=claro"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(app::direccion(c.ruta, c.tema, c.piel), c.url) << c.ruta;
+}
+
+class ConCasa : public ::testing::Test {
+ protected:
+  prueba::Carpeta casa;
+  void SetUp() override {
+    registro::fijar_base(casa.str());
+    registro::ABIERTAS.clear();
+    registro::PLANTILLAS = {};
+    // No session bus: the desktop cannot be asked, so "sistema" is dark.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  }
+  void TearDown() override {
+    registro::fijar_base("");
+    app::LANZADOR.clear();
+  }
+};
+
+TEST_F(ConCasa, LaUrlDelLanzadorLlevaLaPreferenciaDelMomento) {
+  app::LANZADOR = casa / "web/index.html";
+  std::string base = "file://" + app::LANZADOR;
+  EXPECT_EQ(app::url_lanzador(), base + "#tema=sistema&piel=oscuro");
+  registro::guardar_tema("oscuro");
+  EXPECT_EQ(app::url_lanzador(), base + "#tema=oscuro&piel=oscuro");
+  registro::guardar_tema("claro");
+  EXPECT_EQ(app::url_lanzador(), base + "#tema=claro&piel=claro");
+}
+
+TEST_F(ConCasa, UrlDeResuelveEnlacesYRutasRelativas) {
+  prueba::escribir(casa / "real/vista.html", "<p>");
+  fs::create_directory_symlink(casa / "real", casa / "atajo");
+  EXPECT_EQ(app::url_de(casa / "atajo/vista.html"), "file://" + casa / "real/vista.html" + "#tema=sistema&piel=oscuro");
+  // A file that does not exist still has its address.
+  EXPECT_EQ(app::url_de(casa / "atajo/../real/nueva.html"),
+            "file://" + casa / "real/nueva.html" + "#tema=sistema&piel=oscuro");
+  fs::path antes = fs::current_path();
+  fs::current_path(casa.ruta);
+  std::string relativa = app::url_de("real/vista.html");
+  fs::current_path(antes);
+  EXPECT_EQ(relativa, "file://" + casa / "real/vista.html" + "#tema=sistema&piel=oscuro");
+}
+
+TEST(Banderas, SeComparanEnterasYEnCualquierPosicion) {
+  struct Caso {
+    std::vector<std::string> args;
+    bool probar, depurar, puente;
+  } casos[] = {
+      {{}, false, false, false},
+      {{"--debug"}, false, true, false},
+      {{"x", "--probar"}, true, false, false},
+      {{"--debug", "--probar"}, true, false, false},  // the self-test runs without debug mode
+      {{"--probar", "--debug"}, true, false, false},
+      {{"--PROBAR", "--probar=1", "-debug", "--debug ", "probar"}, false, false, false},
+      {{"--puente"}, false, false, true},
+  };
+  for (const auto& c : casos) {
+    auto b = app::banderas(c.args);
+    std::string como = ::testing::PrintToString(c.args);
+    EXPECT_EQ(b.probar, c.probar) << como;
+    EXPECT_EQ(b.depurar, c.depurar) << como;
+    EXPECT_EQ(b.puente, c.puente) << como;
+  }
+}
+
+TEST(Politica, SoloEnlacesWebYDeCorreoSalenAlEscritorio) {
+  for (const char* si : {"http://a.b", "https://bcv.org.ve/x?y=1", "mailto:ana@correo.com"})
+    EXPECT_TRUE(app::enlace_externo(si)) << si;
+  for (const char* no : {"file:///etc/passwd", "javascript:alert(1)", " https://a.b", "\thttp://a.b",
+                         "HTTP://A.B", "Mailto:x@y", "ftp://a.b", "https:/a.b", ""})
+    EXPECT_FALSE(app::enlace_externo(no)) << no;
+}
+
+TEST(Politica, RutaDeUnaUriDeArchivo) {
+  EXPECT_EQ(app::ruta_de_uri("file:///a/A%C3%B1o/v.html#tema=claro&piel=claro"), "/a/A\xC3\xB1o/v.html");
+  EXPECT_EQ(app::ruta_de_uri("file:///a/b.html?x=1"), "/a/b.html");
+  EXPECT_EQ(app::ruta_de_uri("file://otro/a/b.html"), "");  // another host
+  EXPECT_EQ(app::ruta_de_uri("https://a/b.html"), "");
+  EXPECT_EQ(app::ruta_de_uri("file:///a/%00b.html"), "");
+  EXPECT_EQ(app::ruta_de_uri("file:///a/%zzb.html"), "");
+}
+
+TEST(Politica, DentroDeComparaComponentesEnteros) {
+  EXPECT_TRUE(app::dentro_de("/app/web/index.html", "/app/web"));
+  EXPECT_TRUE(app::dentro_de("/app/web/index.html", "/app/web/"));
+  EXPECT_FALSE(app::dentro_de("/app/webfalsa/index.html", "/app/web"));
+  EXPECT_FALSE(app::dentro_de("/app/web/../secreto.html", "/app/web"));
+  EXPECT_FALSE(app::dentro_de("relativa/index.html", "/app/web"));
+}
+
+TEST(Politica, PaginaPermitidaSigueLosEnlaces) {
+  prueba::Carpeta c;
+  prueba::escribir(c / "web/index.html", "");
+  prueba::escribir(c / "fuera/otra.html", "");
+  fs::create_directory_symlink(c / "fuera", c / "web/salida");
+  std::vector<std::string> carpetas = {c / "web", c / "Plantillas"};
+  EXPECT_TRUE(app::pagina_permitida("file://" + c / "web/index.html" + "#tema=claro&piel=claro", carpetas));
+  EXPECT_TRUE(app::pagina_permitida("file://" + c / "Plantillas/a/vista.html", carpetas));
+  EXPECT_FALSE(app::pagina_permitida("file://" + c / "web/salida/otra.html", carpetas));
+  EXPECT_FALSE(app::pagina_permitida("file://" + c / "web/../fuera/otra.html", carpetas));
+  EXPECT_FALSE(app::pagina_permitida("file://" + c / "web%2F..%2Ffuera/otra.html", carpetas));
+  EXPECT_FALSE(app::pagina_permitida("https://example.org/", carpetas));
+}
+
+// The bridge's calling rules, in-process: the tables are empty, and the
+// exchange rate is pointed at a closed local port so that it fails at once.
+class Puente : public ConCasa {
+ protected:
+  app::API api;
+  void SetUp() override {
+    ConCasa::SetUp();
+    setenv("CUADRIX_TASA_URL", "https://127.0.0.1:9", 1);
+  }
+};
+
+TEST_F(Puente, DeclaraLasVeintitresOperacionesEnOrden) {
+  std::vector<std::string> esperadas = {
+      "hoy",          "plantillas",   "tema",          "guardar_tema",  "instalar_elegir",
+      "instalar_soltado", "abrir",    "cerrar_pestana", "cerrar",       "volver",
+      "abrir_carpeta_plantillas", "estado", "guardar_config", "fila_guardar", "fila_borrar",
+      "guardar_ahora", "reiniciar",   "abrir_libro",   "traer_tasa",    "exportar_csv",
+      "abrir_carpeta", "abrir_url",   "copiar"};
+  EXPECT_EQ(app::API::operaciones(), esperadas);
+}
+
+TEST_F(Puente, CuentaLosArgumentos) {
+  // Valid: an argument with a default left out at the end.
+  json r = api.atender({"cerrar_pestana", "a"});
+  ASSERT_TRUE(r.contains("r")) << r;
+  EXPECT_EQ(r["r"]["error"], "Esa plantilla no esta abierta.");
+  r = api.atender({"traer_tasa"});
+  ASSERT_TRUE(r.contains("r")) << r;
+  EXPECT_EQ(r["r"]["ok"], false);
+  EXPECT_TRUE(api.atender({"cerrar_pestana", "a", nullptr}).contains("r"));
+
+  struct Caso {
+    json llamada;
+    std::string fallo;
+  } casos[] = {
+      {{"abrir"}, "abrir recibe 1 argumento, no 0."},
+      {{"hoy", 1}, "hoy recibe 0 argumentos, no 1."},
+      {{"cerrar_pestana", "a", "a", "a"}, "cerrar_pestana recibe de 1 a 2 argumentos, no 3."},
+      {{"fila_guardar", "a", "Datos"}, "fila_guardar recibe 3 argumentos, no 2."},
+      {{"borrar_todo"}, "Operacion desconocida: borrar_todo"},
+      {json::array(), "Una llamada es una lista que empieza por el nombre de la operacion."},
+      {{"x", "hoy"}, "Operacion desconocida: x"},
+      {json::object(), "Una llamada es una lista que empieza por el nombre de la operacion."},
+  };
+  for (const auto& c : casos) EXPECT_EQ(api.atender(c.llamada), json({{"x", c.fallo}})) << c.llamada;
+}
+
+TEST_F(Puente, IdDesconocidoAbrirRespondeEstadoFalla) {
+  EXPECT_EQ(api.atender({"abrir", "nadie"}),
+            json({{"r", {{"ok", false}, {"error", "No encuentro la plantilla nadie"}}}}));
+  EXPECT_EQ(api.atender({"estado", "nadie"}), json({{"x", "plantilla desconocida: nadie"}}));
+  EXPECT_EQ(api.atender({"abrir_libro", "nadie"}), json({{"r", {{"ok", false}, {"error", "'nadie'"}}}}));
+}
+
+TEST_F(Puente, DosInstanciasSonLaMisma) {
+  app::API otra;
+  for (json l : {json{"tema"}, json{"abrir", "x"}, json{"cerrar_pestana", "x"}, json{"hoy"}})
+    EXPECT_EQ(api.atender(l), otra.atender(l)) << l;
+}
+
+TEST(Guion, DefineUnaFuncionPorOperacionYGuardaLaClaveDentro) {
+  std::string g = app::guion_del_puente({"hoy", "abrir"}, "k\"1");
+  EXPECT_NE(g.find("[\"hoy\",\"abrir\"]"), std::string::npos);
+  EXPECT_NE(g.find("var clave = \"k\\\"1\""), std::string::npos);  // escaped as a JSON text
+  EXPECT_NE(app::clave_nueva(), app::clave_nueva());
+  EXPECT_EQ(app::clave_nueva().size(), 32u);
+}

@@ -1,0 +1,189 @@
+// A runnable app folder of its own for one test: a copy of the built program,
+// its own Plantillas, and a fake desktop whose only "program" writes every
+// address it is asked to open to a file, so that tests see what the program
+// handed to the desktop. Also: running the program with a timeout, and an X
+// server of the test's own.
+#pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "carpeta_prueba.h"
+#include "comun/json.h"
+
+namespace prueba {
+
+namespace fs = std::filesystem;
+
+// Lines of a text file ("" lines dropped); none when it does not exist.
+inline std::vector<std::string> lineas(const std::string& ruta) {
+  std::vector<std::string> r;
+  std::ifstream f(ruta);
+  for (std::string l; std::getline(f, l);)
+    if (!l.empty()) r.push_back(l);
+  return r;
+}
+
+struct App {
+  Carpeta dir;
+
+  App() {
+    fs::copy_file(std::string(CX_BUILD) + "/cuadrix", dir / "cuadrix");
+    // The fake desktop: one handler for web and mail links, folders and workbooks.
+    std::string registro = dir / "escritorio/registrar.sh";
+    escribir(registro, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + abiertos() + "'\n");
+    fs::permissions(registro, fs::perms::owner_all);
+    escribir(dir / "escritorio/datos/applications/registro.desktop",
+             "[Desktop Entry]\nType=Application\nName=Registro\nExec=" + registro +
+                 " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;"
+                 "inode/directory;application/vnd.openxmlformats-officedocument.spreadsheetml.sheet;\n");
+    // The system's MIME database, so that files get their real types, but
+    // none of its programs.
+    fs::create_directories(dir / "escritorio/vacio");
+    std::error_code ec;
+    if (fs::is_directory("/usr/share/mime")) fs::create_directory_symlink("/usr/share/mime", dir / "escritorio/vacio/mime", ec);
+    mimes({"x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "inode/directory",
+           "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"});
+  }
+
+  // Makes the fake handler the default for exactly these types.
+  void mimes(const std::vector<std::string>& tipos) {
+    std::string t = "[Default Applications]\n";
+    for (const auto& m : tipos) t += m + "=registro.desktop\n";
+    t += "[Added Associations]\n";
+    for (const auto& m : tipos) t += m + "=registro.desktop\n";
+    escribir(dir / "escritorio/config/mimeapps.list", t);
+    std::string desk = prueba::leer(dir / "escritorio/datos/applications/registro.desktop");
+    desk = desk.substr(0, desk.find("MimeType=")) + "MimeType=";
+    for (const auto& m : tipos) desk += m + ";";
+    escribir(dir / "escritorio/datos/applications/registro.desktop", desk + "\n");
+  }
+
+  // What the fake desktop was asked to open, in order.
+  std::string abiertos() const { return dir / "escritorio/abiertos.txt"; }
+
+  // Writes Plantillas/<id>/plantilla.json with one sheet, and a view.
+  void plantilla(const std::string& id, const std::string& vista = "<!doctype html><title>v</title>") {
+    escribir(dir / ("Plantillas/" + id + "/plantilla.json"),
+             "{\"id\": \"" + id + "\", \"nombre\": \"" + id +
+                 "\", \"hojas\": [{\"nombre\": \"Datos\", \"cols\": [{\"k\": \"id\", \"tipo\": \"entero\"}, "
+                 "{\"k\": \"nota\", \"tipo\": \"texto\"}]}]}");
+    if (!vista.empty()) escribir(dir / ("Plantillas/" + id + "/vista.html"), vista);
+  }
+
+  // The environment the program runs with: the fake desktop, nothing else of
+  // the machine's desktop, and no session bus.
+  std::vector<std::string> entorno() const {
+    std::vector<std::string> e = {
+        "PATH=/usr/bin:/bin",
+        "HOME=" + dir / "casa",
+        "XDG_DATA_HOME=" + dir / "escritorio/datos",
+        "XDG_DATA_DIRS=" + dir / "escritorio/vacio",
+        "XDG_CONFIG_HOME=" + dir / "escritorio/config",
+        "XDG_CONFIG_DIRS=" + dir / "escritorio/vacio",
+        "XDG_RUNTIME_DIR=" + dir / "escritorio/run",
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus",
+        "NO_AT_BRIDGE=1",
+        "GIO_USE_VFS=local",
+        "CUADRIX_TASA_URL=https://127.0.0.1:9",
+    };
+    return e;
+  }
+};
+
+// A child process with its standard input from a file and its output to files.
+struct Proceso {
+  pid_t pid = -1;
+  int estado = -1;
+
+  Proceso(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& entrada,
+          const std::string& salida, const std::string& errores) {
+    fs::create_directories(fs::path(salida).parent_path());
+    pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      int in = open(entrada.empty() ? "/dev/null" : entrada.c_str(), O_RDONLY);
+      int out = open(salida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int err = open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      std::vector<char*> a, e;
+      for (auto& s : args) a.push_back(const_cast<char*>(s.c_str()));
+      for (auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+      a.push_back(nullptr);
+      e.push_back(nullptr);
+      execve(a[0], a.data(), e.data());
+      _exit(127);
+    }
+  }
+  // Waits up to `segundos`; true when the process ended by itself.
+  bool esperar(int segundos) {
+    auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+    while (std::chrono::steady_clock::now() < fin) {
+      if (waitpid(pid, &estado, WNOHANG) == pid) {
+        pid = -1;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  ~Proceso() {
+    if (pid > 0) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &estado, 0);
+    }
+  }
+};
+
+// Runs `cuadrix --puente` in the app folder with these input lines; its output
+// lines parsed as JSON.
+inline std::vector<json> puente(const App& app, const std::vector<std::string>& entrada,
+                                std::vector<std::string> env = {}) {
+  std::string in = app.dir / "puente-entrada.txt";
+  std::string t;
+  for (const auto& l : entrada) t += l + "\n";
+  escribir(in, t);
+  if (env.empty()) env = app.entorno();
+  Proceso p({app.dir / "cuadrix", "--puente"}, env, in, app.dir / "puente-salida.txt", app.dir / "puente-errores.txt");
+  std::vector<json> r;
+  if (!p.esperar(60)) return r;
+  for (const auto& l : lineas(app.dir / "puente-salida.txt")) r.push_back(json::parse(l));
+  return r;
+}
+
+// An X server of the test's own on a free display number, stopped at the end.
+struct PantallaX {
+  std::string nombre;
+  std::unique_ptr<Proceso> x;
+  Carpeta dir;
+  PantallaX() {
+    for (int n = 90 + getpid() % 300; n < 1000; ++n) {
+      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+          fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+        continue;
+      nombre = ":" + std::to_string(n);
+      x = std::make_unique<Proceso>(
+          std::vector<std::string>{"/usr/bin/Xvfb", nombre, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+          std::vector<std::string>{"PATH=/usr/bin:/bin"}, "", dir / "x.out", dir / "x.err");
+      for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return;
+      x.reset();
+    }
+    nombre.clear();
+  }
+};
+
+}  // namespace prueba

@@ -1,0 +1,136 @@
+// The real program under an X server of the test's own: its pages call the
+// bridge through window.cuadrix.api and report what they received through the
+// fake desktop (abrir_url of an address that carries the report).
+#include <gtest/gtest.h>
+
+#include "app_prueba.h"
+
+using prueba::App;
+
+namespace {
+
+std::string decodificar(const std::string& s) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      r += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      r += s[i];
+    }
+  }
+  return r;
+}
+
+// The reports "https://informe.invalid/<name>?<JSON>" by name; other lines
+// under "otros".
+json informes(const App& app) {
+  json r = {{"otros", json::array()}};
+  const std::string pre = "https://informe.invalid/";
+  for (const auto& l : prueba::lineas(app.abiertos())) {
+    if (l.rfind(pre, 0) != 0) {
+      r["otros"].push_back(l);
+      continue;
+    }
+    auto q = l.find('?');
+    r[l.substr(pre.size(), q - pre.size())] = json::parse(decodificar(l.substr(q + 1)));
+  }
+  return r;
+}
+
+const char* LANZADOR = R"(<!doctype html><meta charset="utf-8"><title>lanzador</title>
+<style>body { color: rgb(7, 8, 9); }</style>
+<body>
+<script>
+(async function () {
+  var api = window.cuadrix.api, r = {};
+  try {
+    r.hoy = await api.hoy();
+    r.tema = await api.tema();
+    r.lista = (await api.plantillas()).lista.map(function (t) { return t.id; });
+    try { await api.estado('nadie'); r.estado = 'resuelta'; }
+    catch (e) { r.estado = [e.message, String(e), e instanceof Error]; }
+    try { await api.abrir(); r.sin_argumento = 'resuelta'; } catch (e) { r.sin_argumento = e.message; }
+    r.desconocida = await api.abrir('nadie');
+    r.guardada = (await api.guardar_config('a', 'negocio', 'Bodega')).config.negocio;
+    r.sin_clave = await window.webkit.messageHandlers.cuadrix.postMessage(JSON.stringify(['otra', 'hoy', []]));
+    r.kit = window.KIT_VECES;
+    r.barra = window.BARRA;
+    var s = getComputedStyle(document.body);
+    r.color = s.color;
+    r.fondo = s.backgroundColor;
+    r.hash = location.hash;
+    r.copiar = await api.copiar('hola \u00f1and\u00fa');
+  } catch (e) { r.fallo = String(e); }
+  await api.abrir_url('https://informe.invalid/lanzador?' + encodeURIComponent(JSON.stringify(r)));
+  await api.abrir('a');
+})();
+</script>)";
+
+const char* VISTA = R"(<!doctype html><meta charset="utf-8"><title>vista a</title>
+<a id="web" href="https://example.org/fuera">fuera</a>
+<a id="nueva" target="_blank" href="https://example.org/ventana">nueva</a>
+<script>
+(async function () {
+  var api = window.cuadrix.api;
+  var r = { url: location.href, kit: window.KIT_VECES, abiertas: (await api.plantillas()).abiertas };
+  await api.abrir_url('https://informe.invalid/vista?' + encodeURIComponent(JSON.stringify(r)));
+  document.getElementById('web').click();
+  document.getElementById('nueva').click();
+  window.open('https://example.org/abierta');
+  window.open('file:///etc/hostname');
+  window.location.href = 'file:///etc/hostname';
+  setTimeout(async function () {
+    await api.abrir_url('https://informe.invalid/despues?' + encodeURIComponent(JSON.stringify({ url: location.href })));
+    await api.cerrar();
+  }, 2500);
+})();
+</script>)";
+
+}  // namespace
+
+TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
+  prueba::PantallaX x;
+  ASSERT_FALSE(x.nombre.empty()) << "no pude arrancar Xvfb";
+  App app;
+  prueba::escribir(app.dir / "web/index.html", LANZADOR);
+  // The kit that the program adds to every page: counted, and a style that the
+  // page's own overrides (color) or not (background).
+  prueba::escribir(app.dir / "web/ui/kit.js", "window.KIT_VECES = (window.KIT_VECES || 0) + 1;");
+  prueba::escribir(app.dir / "web/ui/barra.js", "window.BARRA = window.KIT_VECES;");
+  prueba::escribir(app.dir / "web/ui/base.css", "body { color: rgb(1, 2, 3); background-color: rgb(4, 5, 6); }");
+  app.plantilla("a", VISTA);
+
+  auto env = app.entorno();
+  env.push_back("DISPLAY=" + x.nombre);
+  prueba::Proceso p({app.dir / "cuadrix"}, env, "", app.dir / "salida.txt", app.dir / "errores.txt");
+  bool termino = p.esperar(90);
+  json r = informes(app);
+  ASSERT_TRUE(termino) << "la ventana no se cerro; informes: " << r << "\n" << prueba::leer(app.dir / "errores.txt");
+  EXPECT_TRUE(WIFEXITED(p.estado) && WEXITSTATUS(p.estado) == 0);
+
+  const json& l = r["lanzador"];
+  ASSERT_TRUE(l.is_object()) << r;
+  EXPECT_FALSE(l.contains("fallo")) << l;
+  EXPECT_EQ(l["hoy"].get<std::string>().size(), 10u);
+  EXPECT_EQ(l["tema"], json({{"tema", "sistema"}}));
+  EXPECT_EQ(l["lista"], json({"a"}));
+  EXPECT_EQ(l["estado"], json({"plantilla desconocida: nadie", "plantilla desconocida: nadie", true}));
+  EXPECT_EQ(l["sin_argumento"], "abrir recibe 1 argumento, no 0.");
+  EXPECT_EQ(l["desconocida"], json({{"ok", false}, {"error", "No encuentro la plantilla nadie"}}));
+  EXPECT_EQ(l["guardada"], "Bodega");
+  EXPECT_EQ(l["sin_clave"], R"({"x":"Llamada no permitida."})");
+  EXPECT_EQ(l["kit"], 1);
+  EXPECT_EQ(l["barra"], 1);  // barra.js runs after kit.js
+  EXPECT_EQ(l["color"], "rgb(7, 8, 9)");
+  EXPECT_EQ(l["fondo"], "rgb(4, 5, 6)");
+  EXPECT_EQ(l["hash"], "#tema=sistema&piel=oscuro");
+  EXPECT_EQ(l["copiar"], json({{"ok", true}}));
+
+  std::string vista = "file://" + app.dir / "Plantillas/a/vista.html#tema=sistema&piel=oscuro";
+  EXPECT_EQ(r["vista"], json({{"url", vista}, {"kit", 1}, {"abiertas", {"a"}}}));
+  // The followed link and the new window went to the desktop; the move to a
+  // file outside the program's folders was refused; the window stayed.
+  EXPECT_EQ(r["despues"], json({{"url", vista}}));
+  EXPECT_EQ(r["otros"], json({"https://example.org/fuera", "https://example.org/ventana", "https://example.org/abierta"}));
+}
