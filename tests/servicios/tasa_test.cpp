@@ -59,7 +59,8 @@ srv.serve_forever()
 
 const char* MANIFIESTO = R"({
   "hojas": [{"nombre": "Mov", "cols": [{"k": "id", "tipo": "entero"}]}],
-  "config": [["tasa_bcv", "1.0000", "Tasa del dia"], ["tasa_fecha", "", "Fecha de la tasa"]]
+  "config": [["tasa_bcv", "1.0000", "Tasa del dia"], ["tasa_fecha", "", "Fecha de la tasa"]],
+  "ejemplo": {"hojas": {"Mov": [{"id": 1}]}}
 })";
 
 }  // namespace
@@ -121,7 +122,14 @@ TEST_F(Tasa, ConPlantillaGuardaLaTasaConCuatroDecimalesYLaFecha) {
   EXPECT_EQ(s["config"]["tasa_bcv"], "36.5123");
   EXPECT_EQ(s["config"]["tasa_fecha"], "2024-05-10");
   EXPECT_EQ(s["guardado"]["msg"], "guardado");
-  EXPECT_TRUE(fs::exists(libro()));
+
+  // Both values reached the workbook's Config sheet: a new run reads them back
+  // (the workbook holds a data row, so it is read rather than seeded again).
+  registro::ESTADOS.clear();
+  registro::ULTIMO.clear();
+  s = registro::estado("caja");
+  EXPECT_EQ(s["config"]["tasa_bcv"], "36.5123");
+  EXPECT_EQ(s["config"]["tasa_fecha"], "2024-05-10");
 }
 
 TEST_F(Tasa, SinPlantillaContestaYNoGuardaNada) {
