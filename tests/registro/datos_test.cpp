@@ -1,0 +1,214 @@
+#include "registro/datos.h"
+
+#include <filesystem>
+
+#include "base_prueba.h"
+#include "comun/fechas.h"
+#include "libro/libro.h"
+#include "registro/cerrojo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* MANIFIESTO = R"({
+  "nombre": "Caja",
+  "hojas": [
+    {"nombre": "Mov", "cols": [{"k": "id", "tipo": "entero"}, {"k": "a", "tipo": "bs"}, {"k": "b"}]},
+    {"nombre": "Clientes", "clave": "rif", "cols": [{"k": "nombre"}, {"k": "rif"}]}
+  ],
+  "config": [["tasa_bcv", "36,5", "Tasa del dia"], ["desde", "{hoy}"]],
+  "ejemplo": {"config": {"extra": "x"},
+              "hojas": {"Mov": [{"id": 1, "a": 10.5, "b": "{hoy-1}"}, {"id": 2, "a": 3, "b": "otro"}]}}
+})";
+
+}  // namespace
+
+class Datos : public ConBase {
+ protected:
+  void SetUp() override {
+    ConBase::SetUp();
+    registro::ESTADOS.clear();
+    registro::ULTIMO.clear();
+    plantilla("caja", MANIFIESTO);
+    registro::escanear();
+  }
+  std::string libro() { return casa / "Plantillas/caja/datos.xlsx"; }
+  // Puts `filas` as the live rows of Mov, without writing.
+  void filas(json f) { registro::cargar("caja")["hojas"]["Mov"] = std::move(f); }
+  json ids(const json& snap, const char* hoja = "Mov") {
+    json r = json::array();
+    for (const auto& f : snap["hojas"][hoja]) r.push_back(f.contains("id") ? f["id"] : json("<sin id>"));
+    return r;
+  }
+};
+
+TEST_F(Datos, PrimerEstadoEscribeElLibroSoloCuandoNoHay) {
+  json s = registro::estado("caja");
+  EXPECT_EQ(s["guardado"].dump(), R"({"ok":true,"msg":"guardado"})");
+  EXPECT_TRUE(fs::exists(libro()));
+  EXPECT_EQ(s["config"]["desde"], comun::hoy());
+  EXPECT_EQ(s["hojas"]["Mov"][0]["b"], comun::mover_dias(comun::hoy(), -1));
+  std::vector<std::string> campos;
+  for (auto it = s.begin(); it != s.end(); ++it) campos.push_back(it.key());
+  EXPECT_EQ(campos, (std::vector<std::string>{"id", "man", "config", "hojas", "ruta", "guardado"}));
+  EXPECT_EQ(s["ruta"], libro());
+
+  // A new run: the workbook exists, so loading reads it and writes nothing.
+  registro::ESTADOS.clear();
+  registro::ULTIMO.clear();
+  auto antes = fs::last_write_time(libro());
+  s = registro::estado("caja");
+  EXPECT_EQ(s["guardado"].dump(), R"({"ok":true,"msg":""})");
+  EXPECT_EQ(fs::last_write_time(libro()), antes);
+  EXPECT_EQ(s["hojas"]["Mov"][0]["a"], 10.5);
+  EXPECT_EQ(s["hojas"]["Mov"][1]["id"], 2);
+}
+
+TEST_F(Datos, IdsAutomaticos) {
+  struct Caso {
+    json guardadas;
+    json entrante;
+    json id_nuevo;
+  };
+  const Caso casos[] = {
+      {json::array({{{"id", 3}}, {{"id", "7"}}, {{"a", 1}}}), json::object(), 8},
+      {json::array(), {{"id", nullptr}}, 1},
+      {json::array({{{"id", 2.9}}, {{"id", 1}}}), {{"id", ""}}, 3},
+      {json::array({{{"id", -5}}, {{"id", -3}}}), {{"id", 0}}, -2},
+      {json::array({{{"id", " 12 "}}, {{"id", "+7"}}, {{"id", true}}}), {{"id", false}}, 13},
+      {json::array({{{"id", "007"}}}), {{"id", 0.0}}, 8},
+  };
+  for (const auto& c : casos) {
+    filas(c.guardadas);
+    json s = registro::fila_guardar("caja", "Mov", c.entrante);
+    ASSERT_EQ(s["hojas"]["Mov"].size(), c.guardadas.size() + 1) << c.guardadas.dump();
+    EXPECT_EQ(s["hojas"]["Mov"].back()["id"].dump(), c.id_nuevo.dump()) << c.guardadas.dump();
+  }
+}
+
+TEST_F(Datos, IdQueNoEsEnteroHaceFallarSinCambiarNada) {
+  for (json malo : {json("A-3"), json("12.5"), json("   "), json::array({1})}) {
+    filas(json::array({{{"id", 1}}, {{"id", malo}}}));
+    json antes = registro::ESTADOS["caja"];
+    EXPECT_THROW(registro::fila_guardar("caja", "Mov", {{"a", 1}}), std::runtime_error) << malo.dump();
+    EXPECT_EQ(registro::ESTADOS["caja"], antes);
+  }
+  // An explicit id needs no numbering, and the text 0 is a present id.
+  filas(json::array({{{"id", 1}}, {{"id", "A-3"}}}));
+  json s = registro::fila_guardar("caja", "Mov", {{"id", 9}});
+  EXPECT_EQ(ids(s), json::array({1, "A-3", 9}));
+  s = registro::fila_guardar("caja", "Mov", {{"id", "0"}});
+  EXPECT_EQ(ids(s).back(), "0");
+}
+
+TEST_F(Datos, CoincidenciaPorFormaDeTexto) {
+  filas(json::array({{{"id", 7.0}, {"b", "decimal"}}, {{"id", "7"}, {"b", "texto"}}}));
+  json s = registro::fila_guardar("caja", "Mov", {{"id", 7}, {"b", "nuevo"}});
+  EXPECT_EQ(s["hojas"]["Mov"][0]["b"], "decimal");
+  EXPECT_EQ(s["hojas"]["Mov"][1]["b"], "nuevo");
+  EXPECT_EQ(s["hojas"]["Mov"][1]["id"], 7);
+
+  // Two rows keyed 4: saving updates the first only, merging fields; deleting removes both.
+  filas(json::array({{{"id", 4}, {"a", 1}, {"b", 2}}, {{"id", 1}}, {{"id", 4}, {"b", 9}}}));
+  s = registro::fila_guardar("caja", "Mov", {{"id", 4}, {"b", 5}});
+  EXPECT_EQ(s["hojas"]["Mov"][0].dump(), R"({"id":4,"a":1,"b":5})");
+  EXPECT_EQ(s["hojas"]["Mov"][2].dump(), R"({"id":4,"b":9})");
+  s = registro::fila_borrar("caja", "Mov", "4");
+  EXPECT_EQ(ids(s), json::array({1}));
+  s = registro::fila_borrar("caja", "Mov", 99);  // nothing matches: still written
+  EXPECT_EQ(s["guardado"]["msg"], "guardado");
+}
+
+TEST_F(Datos, NuloSoloCoincideConNulo) {
+  // Sheet keyed by "rif": no automatic id; a row without key updates the first keyless row.
+  registro::cargar("caja")["hojas"]["Clientes"] =
+      json::array({{{"nombre", "a"}, {"rif", "null"}}, {{"nombre", "b"}}, {{"nombre", "c"}, {"rif", nullptr}}});
+  json s = registro::fila_guardar("caja", "Clientes", {{"nombre", "B2"}});
+  EXPECT_EQ(s["hojas"]["Clientes"][0]["nombre"], "a");
+  EXPECT_EQ(s["hojas"]["Clientes"][1]["nombre"], "B2");
+  s = registro::fila_borrar("caja", "Clientes", nullptr);
+  EXPECT_EQ(s["hojas"]["Clientes"].size(), 1u);
+  EXPECT_EQ(s["hojas"]["Clientes"][0]["nombre"], "a");
+}
+
+TEST_F(Datos, ConfiguracionComoTexto) {
+  registro::guardar_config("caja", "tasa_bcv", 36.5);
+  registro::guardar_config("caja", "n", 12);
+  json s = registro::guardar_config("caja", "nueva", "x");
+  EXPECT_EQ(s["config"]["tasa_bcv"], "36.5");
+  EXPECT_EQ(s["config"]["n"], "12");
+  // The undeclared key reaches the workbook's Config sheet.
+  registro::ESTADOS.clear();
+  EXPECT_EQ(registro::estado("caja")["config"]["nueva"], "x");
+  EXPECT_EQ(registro::estado("caja")["config"]["tasa_bcv"], "36.5");
+}
+
+TEST_F(Datos, ReiniciarVuelveALaMuestra) {
+  registro::guardar_config("caja", "tasa_bcv", "40");
+  registro::fila_guardar("caja", "Mov", {{"a", 1}});
+  json s = registro::reiniciar("caja");
+  EXPECT_EQ(s["config"]["tasa_bcv"], "36,5");
+  EXPECT_EQ(s["config"]["extra"], "x");
+  EXPECT_EQ(ids(s), json::array({1, 2}));
+}
+
+TEST_F(Datos, InstantaneasDesprendidas) {
+  json s = registro::estado("caja");
+  s["hojas"]["Mov"][0]["a"] = 999;
+  s["config"]["x"] = 1;
+  EXPECT_EQ(registro::estado("caja")["hojas"]["Mov"][0]["a"], 10.5);
+  EXPECT_FALSE(registro::estado("caja")["config"].contains("x"));
+  json antes = registro::estado("caja");
+  registro::fila_guardar("caja", "Mov", {{"id", 1}, {"a", 5}});
+  EXPECT_EQ(antes["hojas"]["Mov"][0]["a"], 10.5);
+}
+
+TEST_F(Datos, Fallos) {
+  EXPECT_THROW(registro::guardar_ahora("caja"), std::runtime_error);  // not loaded in this run
+  EXPECT_THROW(
+      {
+        try {
+          registro::estado("no-existe");
+        } catch (const std::runtime_error& e) {
+          EXPECT_STREQ(e.what(), "plantilla desconocida: no-existe");
+          throw;
+        }
+      },
+      std::runtime_error);
+  try {
+    registro::fila_guardar("caja", "mov", {{"a", 1}});
+    ADD_FAILURE() << "una hoja con otra capitalizacion no existe";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "hoja desconocida: mov");
+  }
+  EXPECT_TRUE(registro::ESTADOS.count("caja"));  // the template was loaded before the sheet was looked up
+}
+
+TEST_F(Datos, LibroDanadoNoSeReemplaza) {
+  prueba::escribir(libro(), "esto no es un xlsx");
+  EXPECT_THROW(registro::estado("caja"), std::runtime_error);
+  EXPECT_FALSE(registro::ESTADOS.count("caja"));
+  EXPECT_EQ(prueba::leer(libro()), "esto no es un xlsx");
+}
+
+TEST_F(Datos, LibroAbiertoEnLaHojaDeCalculoYReintento) {
+  registro::estado("caja");
+  std::string viejo = prueba::leer(libro());
+  std::string candado = casa / "Plantillas/caja/.~lock.datos.xlsx#";
+  prueba::escribir(candado, ",usuario,equipo,15.12.2026 10:00,file:///x;");
+
+  json s = registro::fila_guardar("caja", "Mov", {{"a", 77.25}, {"b", "nueva"}});
+  EXPECT_EQ(s["hojas"]["Mov"].back()["a"], 77.25);
+  EXPECT_EQ(s["guardado"].dump(),
+            R"({"ok":false,"msg":"El Excel esta abierto. Cierralo y vuelvo a guardar solo."})");
+  EXPECT_EQ(prueba::leer(libro()), viejo);
+  EXPECT_FALSE(fs::exists(libro() + ".tmp"));
+
+  fs::remove(candado);
+  EXPECT_EQ(registro::guardar_ahora("caja").dump(), R"({"ok":true,"msg":"guardado"})");
+  registro::ESTADOS.clear();
+  json leido = registro::estado("caja");
+  EXPECT_EQ(leido["hojas"]["Mov"].back()["a"], 77.25);
+  EXPECT_EQ(leido["hojas"]["Mov"].back()["b"], "nueva");
+}
