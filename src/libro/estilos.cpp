@@ -165,6 +165,8 @@ lxw_error escribir_valor(lxw_worksheet* ws, lxw_row_t fila, lxw_col_t col, const
     case json::value_t::string: {
       const std::string& s = v.get_ref<const std::string&>();
       if (s.empty()) return fmt ? worksheet_write_blank(ws, fila, col, fmt) : LXW_NO_ERROR;
+      if (s.size() <= 32767 && s.find("_x") == std::string::npos)  // nothing to cut or escape
+        return worksheet_write_string(ws, fila, col, s.c_str(), fmt);
       return worksheet_write_string(ws, fila, col, texto_para_celda(s).c_str(), fmt);
     }
     case json::value_t::number_integer:

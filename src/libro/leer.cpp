@@ -65,9 +65,10 @@ json leer(const json& man, const std::string& ruta) {
     json lista = json::array();
     const int n = static_cast<int>(h.cols.size());
     for (auto& f : xlsx::filas(libro, h.nombre, PRIMERA_FILA, n)) {
+      // Only a text can be blank; numbers, logical values and dates never are.
       bool vacia = true;
       for (const json& c : f.celdas)
-        if (!c.is_null() && !_txt(&c).empty()) {
+        if (!c.is_null() && (!c.is_string() || !comun::recortar(c.get_ref<const std::string&>()).empty())) {
           vacia = false;
           break;
         }

@@ -13,6 +13,7 @@
 
 #include "comun/fechas.h"
 #include "comun/texto.h"
+#include "libro/hoja_xml.h"
 
 namespace libro::xlsx {
 
@@ -159,21 +160,6 @@ std::string texto_de(const pugi::xml_node& n) {
   return desescapar(out);
 }
 
-// Column (0-based) and row (1-based) of a reference such as "AB12"; false when
-// it is none.
-bool referencia(const char* r, int& col, long& fila) {
-  int c = 0;
-  const char* p = r;
-  while (*p >= 'A' && *p <= 'Z') c = c * 26 + (*p++ - 'A' + 1);
-  if (p == r || c > 16384) return false;
-  long f = 0;
-  auto res = std::from_chars(p, p + std::strlen(p), f);
-  if (res.ec != std::errc() || *res.ptr != '\0' || f < 1) return false;
-  col = c - 1;
-  fila = f;
-  return true;
-}
-
 // Text of an ISO 8601 date-time value of a cell of type "d".
 std::string fecha_iso(const std::string& v) {
   if (v.size() >= 10 && comun::dias_de_iso(v.substr(0, 10))) {
@@ -199,29 +185,26 @@ json numero(const std::string& v) {
   return v;  // not a number after all: kept as text
 }
 
-json valor(const Libro& l, const pugi::xml_node& c) {
-  std::string t = atributo(c, "t").as_string();
-  pugi::xml_node v = hijo(c, "v");
-  if (t == "inlineStr") {
-    pugi::xml_node is = hijo(c, "is");
-    return is ? json(texto_de(is)) : json();
-  }
-  if (!v) return nullptr;  // no value, or a formula without a stored result
-  const char* s = v.child_value();
+json valor(const Libro& l, const CeldaXml& c) {
+  const std::string_view t = c.t;
+  if (t == "inlineStr") return c.tiene_is ? json(desescapar(c.is)) : json();
+  if (!c.tiene_v) return nullptr;  // no value, or a formula without a stored result
+  const std::string& s = c.v;
   if (t == "s") {
     long i = -1;
-    std::from_chars(s, s + std::strlen(s), i);
+    std::from_chars(s.data(), s.data() + s.size(), i);
     if (i < 0 || static_cast<size_t>(i) >= l.textos.size()) return nullptr;
     return l.textos[i];
   }
   if (t == "str") return desescapar(s);
-  if (t == "e") return std::string(s);
-  if (t == "b") return std::strcmp(s, "1") == 0 || std::strcmp(s, "true") == 0;
+  if (t == "e") return s;
+  if (t == "b") return s == "1" || s == "true";
   if (t == "d") return fecha_iso(s);
-  if (*s == '\0') return nullptr;
+  if (s.empty()) return nullptr;
   json n = numero(s);
-  if (n.is_number()) {
-    size_t estilo = atributo(c, "s").as_uint(0);
+  if (n.is_number() && !c.s.empty()) {
+    size_t estilo = 0;
+    std::from_chars(c.s.data(), c.s.data() + c.s.size(), estilo);
     if (estilo < l.fecha_por_estilo.size() && l.fecha_por_estilo[estilo])
       return texto_fecha(n.get<double>(), l.fecha1904);
   }
@@ -381,32 +364,24 @@ std::vector<Fila> filas(const Libro& l, const std::string& nombre, long desde, i
   auto it = std::find_if(l.hojas.begin(), l.hojas.end(), [&](auto& h) { return h.first == nombre; });
   if (it == l.hojas.end()) return out;
   std::string bytes;
-  pugi::xml_document doc;
-  if (!xml(l, it->second, bytes, doc)) falla(l, "falta la hoja " + nombre);
-  pugi::xml_node datos = hijo(doc.document_element(), "sheetData");
-  long fila = 0;
+  if (!entrada(l, it->second, bytes)) falla(l, "falta la hoja " + nombre);
   bool ordenadas = true;
-  for (pugi::xml_node r = datos.first_child(); r; r = r.next_sibling()) {
-    if (!es(r, "row")) continue;
-    long numero = r.attribute("r").as_llong(fila + 1);
-    if (numero <= fila) ordenadas = false;
-    fila = numero;
-    if (numero < desde) continue;
-    Fila f;
-    f.numero = numero;
-    int col = -1;
-    for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-      if (!es(c, "c")) continue;
-      long fc = 0;
-      pugi::xml_attribute ref = c.attribute("r");
-      if (!ref || !referencia(ref.value(), col, fc)) ++col;
-      if (col < 0 || col >= n) continue;
-      json v = valor(l, c);
-      if (v.is_null()) continue;
-      if (f.celdas.size() <= static_cast<size_t>(col)) f.celdas.resize(col + 1);
-      f.celdas[col] = std::move(v);
-    }
-    out.push_back(std::move(f));
+  try {
+    recorrer_hoja(
+        bytes, desde, n,
+        [&](long fila) {
+          if (!out.empty() && fila <= out.back().numero) ordenadas = false;
+          out.push_back(Fila{fila, {}});
+        },
+        [&](const CeldaXml& c) {
+          json v = valor(l, c);
+          if (v.is_null()) return;
+          auto& celdas = out.back().celdas;
+          if (celdas.size() <= static_cast<size_t>(c.col)) celdas.resize(c.col + 1);
+          celdas[c.col] = std::move(v);
+        });
+  } catch (const std::runtime_error& e) {
+    falla(l, nombre + ": " + e.what());
   }
   if (!ordenadas)
     std::stable_sort(out.begin(), out.end(), [](const Fila& a, const Fila& b) { return a.numero < b.numero; });

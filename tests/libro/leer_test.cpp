@@ -200,7 +200,9 @@ TEST(Leer, FechasEnLosDosSistemas) {
   }
 }
 
-TEST(Leer, SistemaDeFechas1904) {
+// A workbook whose sheet XML uses a namespace prefix, entities, character
+// references, CDATA, comments and CRLF line ends, in the 1904 date system.
+TEST(Leer, XmlConPrefijosYFechas1904) {
   prueba::Carpeta d;
   const std::string ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
   prueba::hacer_zip(d / "mac.xlsx",
@@ -210,9 +212,12 @@ TEST(Leer, SistemaDeFechas1904) {
 <Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="h.xml"/>
 <Relationship Id="r2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="s.xml"/></Relationships>)"},
                      {"xl/s.xml", R"(<styleSheet )" + ns + R"(><cellXfs><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>)"},
-                     {"xl/h.xml", R"(<worksheet )" + ns + R"(><sheetData><row r="4"><c r="A4" s="1"><v>44202</v></c></row></sheetData></worksheet>)"}});
-  json r = libro::leer(json::parse(R"({"hojas": [{"nombre": "H", "cols": [{"k": "f"}]}]})"), d / "mac.xlsx");
-  EXPECT_EQ(r["hojas"]["H"][0]["f"], "2025-01-07 00:00:00");
+                     {"xl/h.xml", "<?xml version=\"1.0\"?>\r\n<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                  "<x:sheetData><!-- nota --><x:row r=\"4\"><x:c r=\"A4\" s=\"1\"><x:v>44202</x:v></x:c>"
+                                  "<x:c r='B4' t=\"inlineStr\"><x:is><x:t>a &amp; b &#241;&#x263A; <![CDATA[<c>]]>\r\nfin</x:t></x:is></x:c>"
+                                  "<x:c r=\"C4\" t=\"str\"><x:f>\"x\"</x:f><x:v>&lt;ok&gt;</x:v></x:c></x:row></x:sheetData></x:worksheet>"}});
+  json r = libro::leer(json::parse(R"({"hojas": [{"nombre": "H", "cols": [{"k": "f"}, {"k": "t"}, {"k": "g"}]}]})"), d / "mac.xlsx");
+  EXPECT_EQ(r["hojas"]["H"][0].dump(), json({{"f", "2025-01-07 00:00:00"}, {"t", "a & b ñ☺ <c>\nfin"}, {"g", "<ok>"}}).dump());
 }
 
 }  // namespace
