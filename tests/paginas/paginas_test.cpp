@@ -1,0 +1,677 @@
+// End-to-end tests of the pages: the program's real window, bridge and page
+// kit, with the launcher and the three example templates, driven the way a
+// person would (clicks, forms, a dropped file) by scripts evaluated in the page.
+//
+// The run needs a display (CTest starts it under xvfb-run). The home folder is
+// a fresh folder with a copy of the repository's plantillas/. Two variables
+// help looking at the pages by eye:
+//   CX_CAPTURAS=<folder>   saves screenshots of the launcher and every view in both skins
+//   CX_VENTANA=980x620     the window's size (default: the program's 1420 x 940)
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/api.h"
+#include "app/arranque.h"
+#include "app/plataforma.h"
+#include "app/tema.h"
+#include "carpeta_prueba.h"
+#include "comun/json.h"
+#include "registro/ajustes.h"
+#include "registro/catalogo.h"
+#include "registro/cerrojo.h"
+#include "registro/pestanas.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+prueba::Carpeta* CASA = nullptr;
+
+// ---------- talking to the page ----------
+
+json js(const std::string& guion) { return plataforma::evaluar(guion, 15000); }
+
+// The page's answer to `guion`, or null while the page cannot answer (loading).
+json intentar(const std::string& guion) {
+  try {
+    return js(guion);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+// Waits until the expression is truthy in the current page; false after `ms`.
+bool esperar(const std::string& expr, int ms = 10000) {
+  auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < fin) {
+    json r = intentar("!!(" + expr + ")");
+    if (r.is_boolean() && r.get<bool>()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// A value computed in the page, passed through JSON.
+json valor(const std::string& expr) {
+  json t = js("JSON.stringify(" + expr + ")");
+  return t.is_string() ? json::parse(t.get<std::string>()) : json();
+}
+
+std::string texto(const std::string& selector) {
+  json t = js("(function(){var e=document.querySelector(" + json(selector).dump() +
+              ");return e?e.textContent.trim():null})()");
+  return t.is_string() ? t.get<std::string>() : "<no está>";
+}
+
+void clic(const std::string& selector) {
+  json r = js("(function(){var e=document.querySelector(" + json(selector).dump() +
+              ");if(!e)return false;e.click();return true})()");
+  ASSERT_TRUE(r.is_boolean() && r.get<bool>()) << "no encuentro " << selector;
+}
+
+void escribir_campo(const std::string& selector, const std::string& v) {
+  json r = js("(function(){var e=document.querySelector(" + json(selector).dump() +
+              ");if(!e)return false;e.value=" + json(v).dump() +
+              ";e.dispatchEvent(new Event('input',{bubbles:true}));"
+              "e.dispatchEvent(new Event('change',{bubbles:true}));return true})()");
+  ASSERT_TRUE(r.is_boolean() && r.get<bool>()) << "no encuentro " << selector;
+}
+
+int contar(const std::string& selector) {
+  return js("document.querySelectorAll(" + json(selector).dump() + ").length").get<int>();
+}
+
+// ---------- moving the window ----------
+
+// Marks the page shown now, so that a wait for the next page does not take it
+// for the new one.
+void marcar() { intentar("window.__cxViejo=true"); }
+
+// Waits until a fresh launcher page has drawn its cards.
+bool en_lanzador() {
+  return esperar("!window.__cxViejo && document.documentElement.hasAttribute('data-lanzador') && "
+                 "document.querySelector('.pl, .vacio')");
+}
+
+// Waits until the view of `id` shows and has loaded its snapshot into E.
+bool en_vista(const std::string& id) {
+  return esperar("!window.__cxViejo && document.documentElement.dataset.plantilla===" + json(id).dump() +
+                 " && typeof E!=='undefined' && !!E && document.querySelectorAll('.pl-tab').length>0");
+}
+
+// Bridge time the page takes: waits until `hecho` holds, polling.
+bool esperar_que(const std::function<bool()>& hecho, int ms = 5000) {
+  auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!hecho()) {
+    if (std::chrono::steady_clock::now() > fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
+}
+
+void abrir(const std::string& id) {
+  marcar();
+  app::API().abrir(id);
+}
+
+void al_lanzador() {
+  if (intentar("document.documentElement.hasAttribute('data-lanzador')") == true) {
+    // Already there: going back changes only the address's fragment.
+    app::API().volver();
+    intentar("window.__cxViejo=false");
+  } else {
+    marcar();
+    app::API().volver();
+  }
+  ASSERT_TRUE(en_lanzador());
+}
+
+void captura(const std::string& nombre) {
+  const char* dir = std::getenv("CX_CAPTURAS");
+  if (!dir || !*dir) return;
+  fs::create_directories(dir);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // let the page paint
+  std::string orden = "import -window root '" + (fs::path(dir) / (nombre + ".png")).string() + "'";
+  if (std::system(orden.c_str()) != 0) std::fprintf(stderr, "no pude sacar la captura %s\n", nombre.c_str());
+}
+
+// Both skins of the current page, for looking at by eye.
+void capturas(const std::string& nombre) {
+  if (!std::getenv("CX_CAPTURAS")) return;
+  js("CX.aplicarTema('claro')");
+  captura(nombre + "-claro");
+  js("CX.aplicarTema('oscuro')");
+  captura(nombre + "-oscuro");
+  js("CX.aplicarTema(" + json(app::API().tema()["tema"] == "claro" ? "claro" : "oscuro").dump() + ")");
+}
+
+std::string correr(const std::string& orden) {
+  std::string salida;
+  FILE* p = popen(orden.c_str(), "r");
+  if (!p) return salida;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) salida.append(buf, n);
+  pclose(p);
+  return salida;
+}
+
+std::string workbook_de(const std::string& id) {
+  registro::Candado c(registro::cerrojo());
+  const auto* e = registro::PLANTILLAS.buscar(id);
+  return e ? e->xlsx : "";
+}
+
+// The Panel sheet of a workbook as LibreOffice computes it: rows of cells.
+std::vector<std::vector<std::string>> panel_calculado(const std::string& xlsx) {
+  prueba::Carpeta tmp;
+  std::string orden = "cd '" + tmp.str() + "' && HOME='" + tmp.str() +
+                      "' timeout 180 soffice --headless --norestore --convert-to "
+                      "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,1' '" +
+                      xlsx + "' --outdir '" + tmp.str() + "' >/dev/null 2>&1";
+  std::system(orden.c_str());
+  std::vector<std::vector<std::string>> filas;
+  for (const auto& f : fs::directory_iterator(tmp.ruta)) {
+    if (f.path().extension() != ".csv") continue;
+    std::istringstream s(prueba::leer(f.path().string()));
+    std::string linea;
+    while (std::getline(s, linea)) {
+      std::vector<std::string> celdas;
+      std::string c;
+      bool comillas = false;
+      for (char ch : linea) {
+        if (ch == '"') comillas = !comillas;
+        else if (ch == ',' && !comillas) { celdas.push_back(c); c.clear(); }
+        else c += ch;
+      }
+      celdas.push_back(c);
+      filas.push_back(celdas);
+    }
+  }
+  return filas;
+}
+
+double numero(const std::vector<std::vector<std::string>>& h, int fila, int col) {
+  if (fila - 1 >= (int)h.size() || col - 1 >= (int)h[fila - 1].size()) return -1e300;
+  try {
+    size_t usados = 0;
+    const std::string& t = h[fila - 1][col - 1];
+    double v = std::stod(t, &usados);
+    return usados == t.size() ? v : -1e300;
+  } catch (...) {
+    return -1e300;
+  }
+}
+
+// ---------- the three example templates ----------
+
+struct Ejemplo {
+  std::string id, hoja, corto, titulo;
+  // Form fields of a new row (selector -> text typed) and the key it gets.
+  std::vector<std::pair<std::string, std::string>> campos;
+  std::string clave_k, clave_nueva;  // key column, and the new row's key ("" = automatic)
+};
+
+const std::vector<Ejemplo> EJEMPLOS = {
+    {"arqueo-caja", "Movimientos", "Arqueo de caja", "Arqueo de caja · Cuadrix",
+     {{"#ed-concepto", "Venta de prueba"}, {"#ed-monto_bs", "1.234,56"}, {"#ed-monto_usd", "3,5"}},
+     "id", ""},
+    {"inventario", "Productos", "Inventario", "Inventario · Cuadrix",
+     {{"#ed-codigo", "PRU-999"}, {"#ed-producto", "Producto de prueba"}, {"#ed-categoria", "Otros"},
+      {"#ed-existencia", "7"}, {"#ed-minimo", "2"}, {"#ed-costo_usd", "1,5"}, {"#ed-precio_usd", "2"}},
+     "codigo", "PRU-999"},
+    {"cuentas-por-cobrar", "Facturas", "Por cobrar", "Cuentas por cobrar · Cuadrix",
+     {{"#ed-cliente", "Cliente de prueba"}, {"#ed-monto_usd", "80"}, {"#ed-abonado_usd", "10"}},
+     "numero", "F-0107"},
+};
+
+void abrir_por_tarjeta(const std::string& id) {
+  al_lanzador();
+  marcar();
+  clic(".pl[data-id=\"" + id + "\"]");
+  ASSERT_TRUE(en_vista(id)) << "la vista de " << id << " no cargó";
+}
+
+class Paginas : public ::testing::Test {
+ protected:
+  void SetUp() override { registro::guardar_tema("oscuro"); }
+};
+
+// ---------- the launcher ----------
+
+TEST_F(Paginas, LanzadorDibujaUnaTarjetaPorPlantillaEnElOrdenDeLaLista) {
+  al_lanzador();
+  json lista = app::API().plantillas()["lista"];
+  ASSERT_EQ(lista.size(), 3u);
+  json ids = json::array();
+  for (const auto& t : lista) ids.push_back(t["id"]);
+  EXPECT_EQ(valor("[].map.call(document.querySelectorAll('.pl'),function(e){return e.dataset.id})"), ids);
+  EXPECT_EQ(texto(".pl[data-id=\"inventario\"] h2"), "Inventario");
+  EXPECT_EQ(contar(".aviso-temp"), 0);
+  EXPECT_EQ(contar(".alto.on"), 0);
+  // The launcher probe of the self-test, as it evaluates it.
+  json sonda = json::parse(js("JSON.stringify({aviso:!!document.querySelector('.alto.on'),tarjetas:document."
+                              "querySelectorAll('.pl').length,franja:!!document.querySelector('.aviso-temp'),"
+                              "tema:document.documentElement.dataset.tema})")
+                               .get<std::string>());
+  EXPECT_EQ(sonda["tarjetas"], 3);
+  EXPECT_EQ(sonda["tema"], "oscuro");
+  capturas("lanzador");
+}
+
+TEST_F(Paginas, LanzadorSinPlantillasExplicaComoAgregarUna) {
+  al_lanzador();
+  fs::path p = CASA->ruta / "Plantillas", fuera = CASA->ruta / "apartadas";
+  fs::rename(p, fuera);
+  struct Devolver {  // the templates come back whatever happens below
+    fs::path p, fuera;
+    void ahora() {
+      if (!fs::exists(fuera)) return;
+      fs::remove_all(p);
+      fs::rename(fuera, p);
+    }
+    ~Devolver() { ahora(); }
+  } devolver{p, fuera};
+  js("Lanzador.refrescar(),true");
+  bool vacio = esperar("document.querySelectorAll('.pl').length===0 && document.querySelector('.vacio')");
+  std::string t = vacio ? texto(".vacio") : "";
+  capturas("lanzador-vacio");
+  devolver.ahora();
+  js("Lanzador.refrescar(),true");
+  ASSERT_TRUE(vacio);
+  EXPECT_NE(t.find("Todavía no tienes plantillas"), std::string::npos) << t;
+  EXPECT_NE(t.find(".zip"), std::string::npos) << t;
+  EXPECT_NE(t.find(p.string()), std::string::npos) << "la ruta de la carpeta: " << t;
+  EXPECT_TRUE(esperar("document.querySelectorAll('.pl').length===3"));
+}
+
+TEST_F(Paginas, LanzadorAvisaCuandoCorreDesdeUnaCarpetaTemporal) {
+  al_lanzador();
+  std::string antes = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  // The home folder counts as temporary when it lies inside the system's
+  // temporary folder.
+  setenv("TMPDIR", CASA->ruta.parent_path().c_str(), 1);
+  js("Lanzador.refrescar(),true");
+  bool visto = esperar("document.querySelector('.alto.on') && document.querySelector('.aviso-temp')");
+  std::string t = visto ? texto(".alto.on p") : "";
+  bool boton = visto && contar(".alto.on button") == 1;
+  captura("lanzador-temporal");
+  if (antes.empty()) unsetenv("TMPDIR");
+  else setenv("TMPDIR", antes.c_str(), 1);
+  js("Lanzador.refrescar(),true");
+  ASSERT_TRUE(visto);
+  EXPECT_NE(t.find("carpeta temporal"), std::string::npos) << t;
+  EXPECT_TRUE(boton) << "falta el botón que cierra el programa";
+  EXPECT_TRUE(esperar("!document.querySelector('.alto.on') && !document.querySelector('.aviso-temp')"));
+}
+
+TEST_F(Paginas, ElegirTemaEnElLanzadorLoAplicaYLoGuarda) {
+  al_lanzador();
+  struct Caso {
+    std::string tema, fondo, tinta;
+  };
+  for (const Caso& c : {Caso{"claro", "rgb(247, 248, 252)", "rgb(20, 20, 31)"},
+                        Caso{"oscuro", "rgb(10, 10, 17)", ""}}) {
+    clic(".temas button[data-tema=\"" + c.tema + "\"]");
+    EXPECT_EQ(js("document.documentElement.dataset.tema"), c.tema);
+    EXPECT_EQ(js("getComputedStyle(document.body).backgroundColor"), c.fondo);
+    if (!c.tinta.empty()) {
+      EXPECT_EQ(js("getComputedStyle(document.body).color"), c.tinta);
+    }
+    EXPECT_EQ(js("document.querySelector('.temas [aria-pressed=\"true\"]').dataset.tema"), c.tema);
+    EXPECT_TRUE(esperar_que([&] { return registro::tema() == c.tema; })) << c.tema;
+  }
+  clic(".temas button[data-tema=\"sistema\"]");
+  // "sistema" comes back through the program, which knows the system's mode.
+  ASSERT_TRUE(esperar("location.hash.indexOf('tema=sistema')>=0"));
+  EXPECT_TRUE(esperar("document.documentElement.dataset.tema===" + json(app::piel_actual()).dump()));
+  EXPECT_EQ(registro::tema(), "sistema");
+  EXPECT_EQ(js("document.querySelector('.temas [aria-pressed=\"true\"]').dataset.tema"), "sistema");
+}
+
+// Builds a package from a folder of the repository's plantillas/ and returns its bytes.
+std::string paquete(const std::string& carpeta, const std::string& id_nuevo = "") {
+  prueba::Carpeta tmp;
+  fs::copy(fs::path(CX_FUENTE) / "plantillas" / carpeta, tmp.ruta / carpeta, fs::copy_options::recursive);
+  if (!id_nuevo.empty()) {
+    std::string m = prueba::leer((tmp.ruta / carpeta / "plantilla.json").string());
+    json j = json::parse(m);
+    j["id"] = id_nuevo;
+    j["nombre"] = "Plantilla soltada";
+    prueba::escribir((tmp.ruta / carpeta / "plantilla.json").string(), j.dump(2));
+  }
+  correr("cd '" + tmp.str() + "' && zip -qr p.zip '" + carpeta + "'");
+  return prueba::leer((tmp.ruta / "p.zip").string());
+}
+
+// Drops a file on the launcher window as a person would: a drop event that
+// carries the file, handled by the page's own drop handler.
+void soltar(const std::string& nombre, const std::string& bytes) {
+  static const char* B64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string b;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8 | (unsigned char)bytes[i + 2];
+    b += {B64[v >> 18], B64[(v >> 12) & 63], B64[(v >> 6) & 63], B64[v & 63]};
+  }
+  if (i + 1 == bytes.size()) {
+    unsigned v = (unsigned char)bytes[i] << 16;
+    b += {B64[v >> 18], B64[(v >> 12) & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    unsigned v = (unsigned char)bytes[i] << 16 | (unsigned char)bytes[i + 1] << 8;
+    b += {B64[v >> 18], B64[(v >> 12) & 63], B64[(v >> 6) & 63], '='};
+  }
+  json r = js("(function(){var s=atob(" + json(b).dump() +
+              "),u=new Uint8Array(s.length);for(var i=0;i<s.length;i++)u[i]=s.charCodeAt(i);"
+              "var f=new File([u]," + json(nombre).dump() +
+              ",{type:'application/zip'});var d=new DataTransfer();d.items.add(f);"
+              "window.dispatchEvent(new DragEvent('drop',{dataTransfer:d,bubbles:true,cancelable:true}));"
+              "return true})()");
+  ASSERT_TRUE(r.is_boolean() && r.get<bool>());
+}
+
+TEST_F(Paginas, SoltarUnZipEnElLanzadorInstalaYDiceQuePaso) {
+  al_lanzador();
+  // A new template: installed, and its card shows.
+  soltar("nueva.zip", paquete("inventario", "soltada"));
+  ASSERT_TRUE(esperar("!document.getElementById('resultado').hidden && document.querySelector('.pl[data-id=\"soltada\"]')"));
+  EXPECT_NE(texto("#resultado [data-instalada=\"soltada\"]").find("instalada"), std::string::npos);
+  EXPECT_EQ(contar(".pl"), 4);
+  EXPECT_TRUE(fs::exists(CASA->ruta / "Plantillas/soltada/vista.html"));
+  captura("lanzador-instalada");
+
+  // Over an installed template that has a workbook: updated, the data kept.
+  app::API().estado("arqueo-caja");  // writes its first workbook
+  std::string libro = workbook_de("arqueo-caja");
+  ASSERT_TRUE(fs::exists(libro));
+  std::string antes = prueba::leer(libro);
+  js("document.getElementById('resultado').hidden=true");
+  soltar("arqueo-caja.zip", paquete("arqueo-caja"));
+  ASSERT_TRUE(esperar("!document.getElementById('resultado').hidden"));
+  std::string t = texto("#resultado [data-instalada=\"arqueo-caja\"]");
+  EXPECT_NE(t.find("actualizada"), std::string::npos) << t;
+  EXPECT_NE(t.find("Tus datos se conservaron"), std::string::npos) << t;
+  EXPECT_EQ(prueba::leer(libro), antes);
+
+  // What cannot be installed says why, and nothing changes.
+  struct Caso {
+    std::string nombre, bytes, dice;
+  };
+  for (const Caso& c : {Caso{"roto.zip", "esto no es un zip", "Ese archivo no es un .zip válido."},
+                        Caso{"foto.png", "PNG", "no es un archivo .zip"}}) {
+    js("document.getElementById('resultado').hidden=true");
+    soltar(c.nombre, c.bytes);
+    ASSERT_TRUE(esperar("!document.getElementById('resultado').hidden")) << c.nombre;
+    EXPECT_NE(texto("#resultado").find(c.dice), std::string::npos) << texto("#resultado");
+    EXPECT_EQ(contar(".pl"), 4) << c.nombre;
+  }
+  fs::remove_all(CASA->ruta / "Plantillas/soltada");
+  js("Lanzador.refrescar(),true");
+  EXPECT_TRUE(esperar("document.querySelectorAll('.pl').length===3"));
+}
+
+// ---------- the template views ----------
+
+TEST_F(Paginas, CadaVistaAbreDibujaGuardaYBorraUnaFila) {
+  for (const Ejemplo& x : EJEMPLOS) {
+    SCOPED_TRACE(x.id);
+    abrir_por_tarjeta(x.id);
+    size_t n = app::API().estado(x.id)["hojas"][x.hoja].size();
+    ASSERT_GT(n, 3u) << "datos de ejemplo";
+    EXPECT_EQ(js("document.title"), x.titulo);
+    EXPECT_EQ(contar("#tabla tbody tr"), (int)n);
+    EXPECT_FALSE(texto(".kpi .val").empty());
+    EXPECT_EQ(texto(".pl-tab[aria-current] .pl-txt"), x.corto);
+    EXPECT_EQ(contar(".pl-x[data-x=\"" + x.id + "\"]"), 1);
+    EXPECT_EQ(texto("[data-cx-guardado]"), "✓ guardado") << "the first opening writes the workbook";
+    capturas(x.id);
+
+    // A new row through the page's own form.
+    clic("#nuevo");
+    ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
+    for (const auto& [sel, v] : x.campos) escribir_campo(sel, v);
+    captura(x.id + "-formulario");
+    clic(".cx-form .cx-guardar");
+    ASSERT_TRUE(esperar("!document.querySelector('.cx-form') && document.querySelectorAll('#tabla tbody tr').length===" +
+                        std::to_string(n + 1)))
+        << texto(".cx-form-error");
+    json filas = app::API().estado(x.id)["hojas"][x.hoja];
+    ASSERT_EQ(filas.size(), n + 1);
+    json nueva;
+    for (const auto& f : filas)
+      if (x.clave_nueva.empty() ? f[x.clave_k] == (int)n + 1 : f[x.clave_k] == x.clave_nueva) nueva = f;
+    ASSERT_FALSE(nueva.is_null()) << filas.back().dump();
+    EXPECT_EQ(js("E.guardado.ok"), true);
+    EXPECT_EQ(texto("[data-cx-guardado]"), "✓ guardado");
+
+    // Deleting asks first; "No" keeps the row, "Sí" deletes it.
+    std::string boton = "[data-borrar=\"" + nueva[x.clave_k].dump() + "\"]";
+    if (nueva[x.clave_k].is_string()) boton = "[data-borrar=\"" + nueva[x.clave_k].get<std::string>() + "\"]";
+    clic(boton);
+    ASSERT_TRUE(esperar("document.querySelector('.cx-modal .cx-si')"));
+    clic(".cx-modal-botones .btn:not(.cx-si)");
+    EXPECT_TRUE(esperar("!document.querySelector('.cx-modal')"));
+    EXPECT_EQ(app::API().estado(x.id)["hojas"][x.hoja].size(), n + 1);
+    clic(boton);
+    ASSERT_TRUE(esperar("document.querySelector('.cx-modal .cx-si')"));
+    clic(".cx-modal .cx-si");
+    ASSERT_TRUE(esperar("document.querySelectorAll('#tabla tbody tr').length===" + std::to_string(n)));
+    EXPECT_EQ(app::API().estado(x.id)["hojas"][x.hoja].size(), n);
+  }
+}
+
+TEST_F(Paginas, ElFormularioRechazaLoQueNoEsUnNumero) {
+  abrir_por_tarjeta("arqueo-caja");
+  size_t n = app::API().estado("arqueo-caja")["hojas"]["Movimientos"].size();
+  clic("#nuevo");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
+  escribir_campo("#ed-concepto", "Algo");
+  struct Caso {
+    std::string bs, usd, dice;
+  };
+  for (const Caso& c : {Caso{"doce", "", "tiene que ser un número"}, Caso{"", "", "Pon el monto"},
+                        Caso{"-5", "", "no puede ser menor que 0"}}) {
+    escribir_campo("#ed-monto_bs", c.bs);
+    escribir_campo("#ed-monto_usd", c.usd);
+    clic(".cx-form .cx-guardar");
+    EXPECT_NE(texto(".cx-form-error").find(c.dice), std::string::npos) << c.bs << " → " << texto(".cx-form-error");
+  }
+  clic(".cx-form .btn:not(.cx-guardar)");
+  EXPECT_TRUE(esperar("!document.querySelector('.cx-form')"));
+  EXPECT_EQ(app::API().estado("arqueo-caja")["hojas"]["Movimientos"].size(), n);
+}
+
+TEST_F(Paginas, ElPanelDeCadaLibroCalculaEnLibreOffice) {
+  for (const Ejemplo& x : EJEMPLOS) {
+    SCOPED_TRACE(x.id);
+    json e = app::API().estado(x.id);
+    auto h = panel_calculado(workbook_de(x.id));
+    ASSERT_GE(h.size(), 13u) << "LibreOffice no convirtió el libro";
+    // The six KPI cards hold their value in A8, D8, G8, A13, D13 and G13.
+    for (int fila : {8, 13})
+      for (int col : {1, 4, 7}) EXPECT_GT(numero(h, fila, col), -1e299) << "KPI en fila " << fila << " col " << col;
+    json filas = e["hojas"][x.hoja];
+    double esperado = 0;
+    if (x.id == "arqueo-caja") {
+      for (const auto& f : filas)
+        if (f["tipo"] == "Entrada") esperado += f["monto_bs"].get<double>();
+      // The week block sums the same entries day by day (the sample spans the last seven days).
+      double semana = 0;
+      for (int f = 18; f <= 24; ++f) semana += numero(h, f, 2);
+      EXPECT_NEAR(semana, esperado, 0.001);
+    } else if (x.id == "inventario") {
+      esperado = (double)filas.size();
+    } else {
+      for (const auto& f : filas) esperado += f["monto_usd"].get<double>() - f["abonado_usd"].get<double>();
+    }
+    EXPECT_NEAR(numero(h, 8, 1), esperado, 0.001);
+  }
+}
+
+TEST_F(Paginas, VencidoEnElPanelCuentaLasFacturasVencidas) {
+  json e = app::API().estado("cuentas-por-cobrar");
+  auto h = panel_calculado(workbook_de("cuentas-por-cobrar"));
+  std::string hoy = app::API().hoy().get<std::string>();
+  double vencido = 0;
+  for (const auto& f : e["hojas"]["Facturas"])
+    if (f["vence"].get<std::string>() < hoy) vencido += f["monto_usd"].get<double>() - f["abonado_usd"].get<double>();
+  ASSERT_GT(vencido, 0) << "los datos de ejemplo traen facturas vencidas";
+  EXPECT_NEAR(numero(h, 8, 4), vencido, 0.001);
+}
+
+TEST_F(Paginas, LaVistaCambiaDeTemaYLaBarraLoGuarda) {
+  abrir_por_tarjeta("inventario");
+  std::string titulo = js("document.title").get<std::string>();
+  js("CX.aplicarTema('claro')");
+  EXPECT_EQ(js("document.documentElement.dataset.tema"), "claro");
+  EXPECT_EQ(js("getComputedStyle(document.body).backgroundColor"), "rgb(247, 248, 252)");
+  EXPECT_EQ(js("getComputedStyle(document.body).color"), "rgb(20, 20, 31)");
+  js("CX.aplicarTema('oscuro')");
+  EXPECT_EQ(js("document.documentElement.dataset.tema"), "oscuro");
+  EXPECT_EQ(js("getComputedStyle(document.body).backgroundColor"), "rgb(10, 10, 17)");
+  // The bar's theme button switches and stores the choice.
+  clic(".cx-tema-btn");
+  EXPECT_EQ(js("document.documentElement.dataset.tema"), "claro");
+  EXPECT_TRUE(esperar_que([] { return registro::tema() == "claro"; }));
+  EXPECT_EQ(js("document.title"), titulo);
+  // A view opened while the preference is claro comes up light.
+  abrir("arqueo-caja");
+  ASSERT_TRUE(en_vista("arqueo-caja"));
+  EXPECT_EQ(js("document.documentElement.dataset.tema"), "claro");
+  EXPECT_EQ(js("getComputedStyle(document.body).backgroundColor"), "rgb(247, 248, 252)");
+}
+
+TEST_F(Paginas, LaXDeOtraPestanaLaCierraSinMoverLaVentana) {
+  al_lanzador();
+  {
+    registro::Candado c(registro::cerrojo());
+    registro::ABIERTAS.clear();
+  }
+  abrir("inventario");
+  ASSERT_TRUE(en_vista("inventario"));
+  abrir("cuentas-por-cobrar");
+  ASSERT_TRUE(en_vista("cuentas-por-cobrar"));
+  ASSERT_TRUE(esperar("document.querySelectorAll('.pl-tab').length===2"));
+  EXPECT_EQ(contar(".pl-x"), 2);
+  EXPECT_EQ(texto(".pl-tab[aria-current] .pl-txt"), "Por cobrar");
+  std::string titulo = js("document.title").get<std::string>();
+
+  clic(".pl-x[data-x=\"inventario\"]");
+  ASSERT_TRUE(esperar("document.querySelectorAll('.pl-tab').length===1"));
+  EXPECT_EQ(js("document.title"), titulo);
+  EXPECT_EQ(js("document.documentElement.dataset.plantilla"), "cuentas-por-cobrar");
+  EXPECT_EQ(app::API().plantillas()["abiertas"], json::array({"cuentas-por-cobrar"}));
+
+  // A tab opens its template; the own X closes it and, with no tab left,
+  // the window goes back to the launcher.
+  abrir("inventario");
+  ASSERT_TRUE(en_vista("inventario"));
+  marcar();
+  clic(".pl-tab:not([aria-current]) .pl-ir");
+  ASSERT_TRUE(en_vista("cuentas-por-cobrar"));
+  marcar();
+  clic(".pl-x[data-x=\"cuentas-por-cobrar\"]");
+  ASSERT_TRUE(en_vista("inventario"));
+  marcar();
+  clic(".pl-x[data-x=\"inventario\"]");
+  ASSERT_TRUE(en_lanzador());
+  EXPECT_EQ(app::API().plantillas()["abiertas"], json::array());
+  EXPECT_EQ(contar(".pl"), 3) << "cerrar no desinstala";
+}
+
+TEST_F(Paginas, UnaEscrituraFallidaSeVeYReintentarLaTermina) {
+  abrir_por_tarjeta("cuentas-por-cobrar");
+  fs::path libro = workbook_de("cuentas-por-cobrar");
+  fs::path cerrojo = libro.parent_path() / (".~lock." + libro.filename().string() + "#");
+  prueba::escribir(cerrojo.string(), "alguien,en,LibreOffice;");  // the workbook is open there
+  escribir_campo("#cfg-negocio", "Taller Nuevo");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-guardado.mal')"));
+  EXPECT_NE(texto("[data-cx-guardado]").find("El Excel esta abierto"), std::string::npos) << texto("[data-cx-guardado]");
+  EXPECT_EQ(app::API().estado("cuentas-por-cobrar")["config"]["negocio"], "Taller Nuevo") << "kept in memory";
+  captura("guardado-fallido");
+  fs::remove(cerrojo);
+  clic("[data-cx-guardado] button");
+  ASSERT_TRUE(esperar("!document.querySelector('.cx-guardado.mal')"));
+  EXPECT_EQ(texto("[data-cx-guardado]"), "✓ guardado");
+  EXPECT_NE(texto("#negocio").find("Taller Nuevo"), std::string::npos);
+}
+
+TEST_F(Paginas, ExportarCsvYEmpezarDeNuevo) {
+  abrir_por_tarjeta("inventario");
+  size_t n = app::API().estado("inventario")["hojas"]["Productos"].size();
+  clic("[data-accion=\"exportar\"]");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-aviso.ok button.btn')"));
+  EXPECT_NE(texto(".cx-aviso.ok").find("inventario-productos.csv"), std::string::npos) << texto(".cx-aviso.ok");
+  EXPECT_TRUE(fs::exists(CASA->ruta / "Exportado/inventario-productos.csv"));
+
+  // The quick buttons add or take one unit.
+  auto existencia = [] {
+    json e = app::API().estado("inventario");
+    for (const auto& f : e["hojas"]["Productos"])
+      if (f["codigo"] == "VIV-001") return f["existencia"].get<int>();
+    return -1;
+  };
+  int antes = existencia();
+  clic("#tabla tr[data-id=\"VIV-001\"] .existencia button:last-child");
+  EXPECT_TRUE(esperar_que([&] { return existencia() == antes + 1; }));
+  ASSERT_TRUE(esperar("document.querySelector('#tabla tr[data-id=\"VIV-001\"] .existencia strong').textContent==='" +
+                      std::to_string(antes + 1) + "'"));
+  clic("#tabla tr[data-id=\"VIV-001\"] .existencia button:first-child");
+  EXPECT_TRUE(esperar_que([&] { return existencia() == antes; }));
+
+  // Start over brings the sample back after a change.
+  clic("#tabla tbody tr:first-child [data-borrar]");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-modal .cx-si')"));
+  clic(".cx-modal .cx-si");
+  ASSERT_TRUE(esperar("document.querySelectorAll('#tabla tbody tr').length===" + std::to_string(n - 1)));
+  clic("[data-accion=\"reiniciar\"]");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-modal .cx-si')"));
+  clic(".cx-modal .cx-si");
+  ASSERT_TRUE(esperar("document.querySelectorAll('#tabla tbody tr').length===" + std::to_string(n)));
+  EXPECT_EQ(app::API().estado("inventario")["hojas"]["Productos"].size(), n);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+
+  prueba::Carpeta casa;
+  CASA = &casa;
+  fs::copy(fs::path(CX_FUENTE) / "plantillas", casa.ruta / "Plantillas", fs::copy_options::recursive);
+  registro::fijar_base(casa.str());
+  registro::guardar_tema("oscuro");
+
+  if (!plataforma::iniciar(argc, argv)) {
+    std::fprintf(stderr, "Hace falta una pantalla (DISPLAY): corre esta prueba bajo xvfb-run.\n");
+    return 1;
+  }
+  {
+    registro::Candado c(registro::cerrojo());
+    registro::escanear();
+  }
+  plataforma::Ventana v = app::ventana(false);
+  if (const char* t = std::getenv("CX_VENTANA")) std::sscanf(t, "%dx%d", &v.ancho, &v.alto);
+  plataforma::crear_ventana(v);
+  int r = 1;
+  plataforma::ejecutar([&] {
+    try {
+      r = RUN_ALL_TESTS();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+    }
+    plataforma::cerrar_ventana();
+  });
+  registro::fijar_base("");
+  return r;
+}

@@ -1,0 +1,115 @@
+/* Cuadrix tab bar: the top bar of every page, with the way back to the
+ * launcher, one tab per template opened in this run, and the theme button.
+ *
+ *   .pl-tab               one per open tab, in the order they were opened
+ *   .pl-tab[aria-current] the tab of the shown template; its label is in .pl-txt
+ *   .pl-x[data-x=id]      closes that tab: cerrar_pestana(id, own id)
+ *   CX.barra.pintar(abiertas)   redraws the tabs from a list of ids
+ *
+ * The bar is drawn into #cx-barra when the page has one, otherwise at the top
+ * of <body>. A page whose <html> carries data-sin-barra gets none. Like the
+ * kit, the program adds this file to every page, and a second copy does nothing.
+ */
+(function () {
+  'use strict';
+  if (window.__cxBarra) return;
+  window.__cxBarra = true;
+
+  var nombres = {};      // id -> {corto, nombre, icono}
+  var propio = null;     // the shown template's id, null on the launcher
+  var nav = null, lista = null;
+
+  function CX() { return window.CX; }
+
+  function pintar(abiertas) {
+    if (!lista) return;
+    var cx = CX();
+    lista.textContent = '';
+    (abiertas || []).forEach(function (id) {
+      var t = nombres[id] || { corto: id, nombre: id, icono: '📄' };
+      var actual = id === propio;
+      var ir = cx.el('button', {
+        type: 'button', clase: 'pl-ir', title: t.nombre,
+        'aria-label': actual ? t.nombre + ' (abierta aquí)' : 'Ir a ' + t.nombre
+      }, [cx.el('span', { clase: 'pl-ico', 'aria-hidden': 'true', texto: t.icono }),
+          cx.el('span', { clase: 'pl-txt', texto: t.corto })]);
+      var x = cx.el('button', {
+        type: 'button', clase: 'pl-x', 'data-x': id, title: 'Cerrar esta pestaña',
+        'aria-label': 'Cerrar la pestaña de ' + t.nombre, texto: '×'
+      });
+      ir.addEventListener('click', function () {
+        if (actual) return;
+        cx.api.abrir(id).then(function (r) {
+          if (r && r.ok === false) cx.aviso(r.error || 'No pude abrir esa plantilla.', 'error');
+        }, cx.fallo);
+      });
+      x.addEventListener('click', function () { cerrar(id); });
+      lista.appendChild(cx.el('li', { clase: 'pl-tab' + (actual ? ' activa' : ''), 'aria-current': actual ? 'page' : null, 'data-id': id }, [ir, x]));
+    });
+  }
+
+  function cerrar(id) {
+    var cx = CX();
+    cx.api.cerrar_pestana(id, propio).then(function (r) {
+      if (!r) return;
+      if (r.ok === false) cx.aviso(r.error || 'No pude cerrar esa pestaña.', 'error');
+      // When the shown tab closed, the window is already moving to another page.
+      if (!r.navego) pintar(r.abiertas);
+    }, cx.fallo);
+  }
+
+  function refrescar() {
+    var cx = CX();
+    return cx.api.plantillas().then(function (r) {
+      (r.lista || []).forEach(function (t) { nombres[t.id] = { corto: t.corto, nombre: t.nombre, icono: t.icono }; });
+      pintar(r.abiertas || []);
+      return r;
+    });
+  }
+
+  function temaSiguiente() {
+    var cx = CX();
+    var piel = cx.piel === 'claro' ? 'oscuro' : 'claro';
+    cx.aplicarTema(piel);
+    cx.api.guardar_tema(piel).then(function (r) {
+      if (r && r.ok === false) cx.aviso(r.error, 'error');
+    }, cx.fallo);
+  }
+
+  function montar() {
+    var cx = CX();
+    var raiz = document.documentElement;
+    if (raiz.hasAttribute('data-sin-barra') || !document.body) return;
+    var lanzador = raiz.hasAttribute('data-lanzador');
+    var sitio = document.getElementById('cx-barra');
+    nav = cx.el('nav', { clase: 'cx-barra', 'aria-label': 'Plantillas abiertas' });
+    var inicio = cx.el('button', {
+      type: 'button', clase: 'cx-inicio' + (lanzador ? ' activa' : ''), title: 'Volver a mis plantillas',
+      'aria-current': lanzador ? 'page' : null
+    }, [cx.el('span', { clase: 'cx-marca', 'aria-hidden': 'true' }), cx.el('span', { texto: 'Mis plantillas' })]);
+    inicio.addEventListener('click', function () { if (!lanzador) cx.api.volver().catch(cx.fallo); });
+    lista = cx.el('ul', { clase: 'pl-tabs' });
+    var tema = cx.el('button', { type: 'button', clase: 'cx-tema-btn', title: 'Cambiar entre claro y oscuro', 'aria-label': 'Cambiar entre claro y oscuro' });
+    function rotulo() { tema.textContent = cx.piel === 'claro' ? '☾ Oscuro' : '☀ Claro'; }
+    rotulo();
+    document.addEventListener('cx-tema', rotulo);
+    tema.addEventListener('click', temaSiguiente);
+    nav.appendChild(inicio);
+    nav.appendChild(lista);
+    if (!lanzador) nav.appendChild(tema);
+    if (sitio) { sitio.textContent = ''; sitio.appendChild(nav); }
+    else document.body.insertBefore(nav, document.body.firstChild);
+
+    var quien = lanzador ? Promise.resolve(null) : cx.pid().catch(function () { return null; });
+    quien.then(function (id) { propio = id; return refrescar(); }).catch(function () {
+      /* Without the program there are no tabs to show. */
+    });
+  }
+
+  function empezar() {
+    if (!window.CX || !window.CX.__kit) return;  // the kit is needed
+    window.CX.barra = { pintar: pintar, refrescar: refrescar };
+    window.CX.listo(montar);
+  }
+  empezar();
+})();
