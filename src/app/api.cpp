@@ -164,7 +164,7 @@ json API::copiar(const json& texto) { return app::copiar(texto); }
 json API::atender(const json& llamada) {
   try {
     if (!llamada.is_array() || llamada.empty() || !llamada[0].is_string())
-      throw std::runtime_error("Una llamada es una lista que empieza por el nombre de la operacion.");
+      throw std::runtime_error("Una llamada es una lista que empieza por el nombre de la operación.");
     const std::string& op = llamada[0].get_ref<const std::string&>();
     for (const auto& o : tabla()) {
       if (op != o.nombre) continue;
@@ -178,7 +178,7 @@ json API::atender(const json& llamada) {
       for (size_t i = 1; i <= o.maximo; ++i) x.push_back(i < llamada.size() ? llamada[i] : json(nullptr));
       return {{"r", o.correr(*this, x)}};
     }
-    throw std::runtime_error("Operacion desconocida: " + op);
+    throw std::runtime_error("Operación desconocida: " + op);
   } catch (const std::exception& e) {
     return {{"x", std::string(e.what())}};
   } catch (...) {

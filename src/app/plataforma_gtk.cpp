@@ -76,7 +76,7 @@ struct Espera {
     std::unique_lock<std::mutex> l(m);
     while (!listo) {
       if (!VIVA) {
-        error = "La ventana ya se cerro.";
+        error = "La ventana ya se cerró.";
         listo = true;
         break;
       }
@@ -403,17 +403,17 @@ json evaluar(const std::string& js, int espera_ms) {
     else
       correr();
   });
-  if (!e->esperar(espera_ms)) throw std::runtime_error("La pagina no respondio a tiempo.");
+  if (!e->esperar(espera_ms)) throw std::runtime_error("La página no respondió a tiempo.");
   if (!e->error.empty()) throw std::runtime_error(e->error);
   return e->valor;
 }
 
 Eleccion elegir_archivo(const std::string& titulo, const std::vector<Filtro>& filtros) {
-  if (!VIVA) return {{}, "No hay ventana donde mostrar el dialogo de archivos."};
-  if (en_hilo_principal()) return {{}, "El dialogo de archivos no puede esperar en el hilo de la ventana."};
+  if (!VIVA) return {{}, "No hay ventana donde mostrar el diálogo de archivos."};
+  if (en_hilo_principal()) return {{}, "El diálogo de archivos no puede esperar en el hilo de la ventana."};
   auto e = std::make_shared<Espera>();
   en_principal([e, titulo, filtros] {
-    if (!VENTANA_GTK) return e->fallar("No hay ventana donde mostrar el dialogo de archivos.");
+    if (!VENTANA_GTK) return e->fallar("No hay ventana donde mostrar el diálogo de archivos.");
     GtkFileChooserNative* d = gtk_file_chooser_native_new(titulo.c_str(), GTK_WINDOW(VENTANA_GTK),
                                                           GTK_FILE_CHOOSER_ACTION_OPEN, "_Abrir", "_Cancelar");
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(d), FALSE);
@@ -455,7 +455,7 @@ std::string copiar(const std::string& texto) {
     else
       e->fallar(error);
   });
-  if (!e->esperar(10000)) return "El portapapeles no respondio a tiempo.";
+  if (!e->esperar(10000)) return "El portapapeles no respondió a tiempo.";
   return e->error;
 }
 

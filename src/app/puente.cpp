@@ -20,7 +20,7 @@ int puente(std::istream& entrada, std::FILE* salida) {
       llamada = json::parse(linea);
       leida = true;
     } catch (const std::exception& e) {
-      r = {{"x", std::string("Linea que no es JSON: ") + e.what()}};
+      r = {{"x", std::string("Línea que no es JSON: ") + e.what()}};
     }
     if (leida) {
       plataforma::tomar_movimiento();

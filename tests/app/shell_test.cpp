@@ -175,10 +175,10 @@ TEST_F(Puente, CuentaLosArgumentos) {
       {{"hoy", 1}, "hoy recibe 0 argumentos, no 1."},
       {{"cerrar_pestana", "a", "a", "a"}, "cerrar_pestana recibe de 1 a 2 argumentos, no 3."},
       {{"fila_guardar", "a", "Datos"}, "fila_guardar recibe 3 argumentos, no 2."},
-      {{"borrar_todo"}, "Operacion desconocida: borrar_todo"},
-      {json::array(), "Una llamada es una lista que empieza por el nombre de la operacion."},
-      {{"x", "hoy"}, "Operacion desconocida: x"},
-      {json::object(), "Una llamada es una lista que empieza por el nombre de la operacion."},
+      {{"borrar_todo"}, "Operación desconocida: borrar_todo"},
+      {json::array(), "Una llamada es una lista que empieza por el nombre de la operación."},
+      {{"x", "hoy"}, "Operación desconocida: x"},
+      {json::object(), "Una llamada es una lista que empieza por el nombre de la operación."},
   };
   for (const auto& c : casos) EXPECT_EQ(api.atender(c.llamada), json({{"x", c.fallo}})) << c.llamada;
 }

@@ -95,7 +95,7 @@ TEST(PuenteProtocolo, SoloLineasDeRespuestaYCerrarTermina) {
   auto r = prueba::puente(app, {"", "esto no es json", R"(["hoy"])", "   ", R"(["hoy", 1])", R"(["plantillas"])",
                                 R"(["instalar_elegir"])", R"(["copiar", "x"])", R"(["cerrar"])", R"(["hoy"])"});
   ASSERT_EQ(r.size(), 7u);  // blank lines skipped, nothing after cerrar
-  EXPECT_TRUE(r[0]["x"].get<std::string>().rfind("Linea que no es JSON", 0) == 0) << r[0];
+  EXPECT_TRUE(r[0]["x"].get<std::string>().rfind("Línea que no es JSON", 0) == 0) << r[0];
   EXPECT_EQ(r[1]["r"].get<std::string>().size(), 10u);
   EXPECT_EQ(r[2], json({{"x", "hoy recibe 0 argumentos, no 1."}}));
   EXPECT_EQ(r[3]["r"]["carpeta"], app.dir / "Plantillas");
@@ -166,4 +166,19 @@ TEST(PuenteEscritorio, SinGestorDeArchivosLaCarpetaVaAlNavegador) {
   auto a = abiertos(app, 1);
   ASSERT_EQ(a.size(), 1u);
   EXPECT_TRUE(a[0] == "file://" + app.dir / "Exportado" || a[0] == app.dir / "Exportado") << a[0];
+}
+
+TEST(Arranque, UnEscaneoFallidoTerminaConSuTextoAntesDeLaVentana) {
+  App app;
+  prueba::escribir(app.dir / "Plantillas", "un archivo donde iba la carpeta");
+  auto env = app.entorno();
+  env.push_back("DISPLAY=:9999");  // no window could be shown anyway: the scan fails first
+  for (auto args : {std::vector<std::string>{app.dir / "cuadrix"}, {app.dir / "cuadrix", "--puente"}}) {
+    prueba::Proceso p(args, env, "", app.dir / "salida.txt", app.dir / "errores.txt");
+    ASSERT_TRUE(p.esperar(30));
+    EXPECT_TRUE(WIFEXITED(p.estado) && WEXITSTATUS(p.estado) != 0);
+    EXPECT_NE(prueba::leer(app.dir / "errores.txt").find("No pude crear la carpeta de plantillas"), std::string::npos)
+        << prueba::leer(app.dir / "errores.txt");
+    EXPECT_EQ(prueba::leer(app.dir / "salida.txt"), "");
+  }
 }
