@@ -1,5 +1,6 @@
 #include "libro/estilos.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <stdexcept>
@@ -146,14 +147,18 @@ std::string texto_para_celda(const std::string& s) {
     }
     return out;
   };
-  std::string t = cortar(s, MAX);
+  // The library takes C strings: a NUL character cannot reach the file and is
+  // dropped (the text after it is kept).
+  std::string sin_nulos = s;
+  sin_nulos.erase(std::remove(sin_nulos.begin(), sin_nulos.end(), '\0'), sin_nulos.end());
+  std::string t = cortar(sin_nulos, MAX);
   std::string e = escapar(t);
   // The library counts the escaped text against the limit: cut further until
   // it fits (only texts near the limit that hold "_xHHHH_" need it).
   size_t max = MAX;
   while (cortar(e, MAX).size() != e.size()) {
     max -= 64;
-    e = escapar(cortar(s, max));
+    e = escapar(cortar(sin_nulos, max));
   }
   return e;
 }
@@ -165,7 +170,7 @@ lxw_error escribir_valor(lxw_worksheet* ws, lxw_row_t fila, lxw_col_t col, const
     case json::value_t::string: {
       const std::string& s = v.get_ref<const std::string&>();
       if (s.empty()) return fmt ? worksheet_write_blank(ws, fila, col, fmt) : LXW_NO_ERROR;
-      if (s.size() <= 32767 && s.find("_x") == std::string::npos)  // nothing to cut or escape
+      if (s.size() <= 32767 && s.find("_x") == std::string::npos && s.find('\0') == std::string::npos)
         return worksheet_write_string(ws, fila, col, s.c_str(), fmt);
       return worksheet_write_string(ws, fila, col, texto_para_celda(s).c_str(), fmt);
     }

@@ -105,7 +105,8 @@ lxw_error escribir_valor(lxw_worksheet* ws, lxw_row_t fila, lxw_col_t col, const
 
 // A text ready for the file: cut to 32,767 characters and with every literal
 // "_xHHHH_" escaped as "_x005F_xHHHH_", so that the format's escapes (which the
-// library uses for control characters) read back to exactly this text.
+// library uses for the other control characters) read back to exactly this
+// text. NUL characters, which the library cannot take, are dropped.
 std::string texto_para_celda(const std::string& s);
 
 }  // namespace libro

@@ -83,11 +83,13 @@ TEST(Leer, TextosRarosSobrevivenLaIdaYVuelta) {
   std::vector<std::string> textos = {"a\x01" "b\x1f" "c\td\ne", "_x0041_ literal", "_x005F_ y _xZZ_", "ñandú ☃", largo};
   json filas = json::array();
   for (auto& t : textos) filas.push_back({{"t", t}});
+  filas.push_back({{"t", std::string("nul\0final", 9)}});
   ASSERT_TRUE(libro::escribir(man, {{"config", json::object()}, {"hojas", {{"H", filas}}}}, d / "l.xlsx").first);
   json r = libro::leer(man, d / "l.xlsx")["hojas"]["H"];
-  ASSERT_EQ(r.size(), textos.size());
+  ASSERT_EQ(r.size(), textos.size() + 1);
   for (size_t i = 0; i + 1 < textos.size(); ++i) EXPECT_EQ(r[i]["t"], textos[i]);
-  EXPECT_EQ(r.back()["t"], std::string(32767, 'a'));  // the most a cell holds
+  EXPECT_EQ(r[textos.size() - 1]["t"], std::string(32767, 'a'));  // the most a cell holds
+  EXPECT_EQ(r.back()["t"], "nulfinal");  // NUL cannot be stored: only it is dropped
 }
 
 TEST(Leer, HojasSinFilasDanLaSemillaYSeIgnoraConfig) {
