@@ -139,6 +139,21 @@ struct Proceso {
     }
     return false;
   }
+  // True while the process runs.
+  bool vivo() {
+    if (pid > 0 && waitpid(pid, &estado, WNOHANG) == pid) pid = -1;
+    return pid > 0;
+  }
+  // Asks the process to end (so that it can clean up), then forces it.
+  void terminar() {
+    if (pid <= 0) return;
+    kill(-pid, SIGTERM);
+    if (!esperar(3)) {
+      kill(-pid, SIGKILL);
+      waitpid(pid, &estado, 0);
+      pid = -1;
+    }
+  }
   ~Proceso() {
     if (pid > 0) {
       kill(-pid, SIGKILL);
@@ -179,10 +194,17 @@ struct PantallaX {
           std::vector<std::string>{"PATH=/usr/bin:/bin"}, "", dir / "x.out", dir / "x.err");
       for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) return;
+      // Another test may have taken the same number at the same moment: the
+      // server that lost exits at once, so the display is ours only if ours lives.
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && x->vivo()) return;
       x.reset();
     }
     nombre.clear();
+  }
+  // Xvfb removes its lock and socket when asked to end.
+  ~PantallaX() {
+    if (x) x->terminar();
   }
 };
 
