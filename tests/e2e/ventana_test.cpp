@@ -2,6 +2,7 @@
 // bridge through window.cuadrix.api and report what they received through the
 // fake desktop (abrir_url of an address that carries the report).
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include "app_prueba.h"
 
@@ -104,6 +105,23 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
   auto env = app.entorno();
   env.push_back("DISPLAY=" + x.nombre);
   prueba::Proceso p({app.dir / "cuadrix"}, env, "", app.dir / "salida.txt", app.dir / "errores.txt");
+  // While the program runs, after the launcher's report (which follows its
+  // copiar call), another program reads the clipboard.
+  std::string portapapeles = "(no leido)";
+  for (int i = 0; i < 1800 && p.vivo(); ++i) {
+    if (informes(app).contains("lanzador")) {
+      setenv("DISPLAY", x.nombre.c_str(), 1);
+      int argc = 0;
+      char** argv = nullptr;
+      if (gtk_init_check(&argc, &argv)) {
+        gchar* t = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+        portapapeles = t ? t : "(vacio)";
+        g_free(t);
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   bool termino = p.esperar(90);
   json r = informes(app);
   ASSERT_TRUE(termino) << "la ventana no se cerro; informes: " << r << "\n" << prueba::leer(app.dir / "errores.txt");
@@ -126,6 +144,7 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
   EXPECT_EQ(l["fondo"], "rgb(4, 5, 6)");
   EXPECT_EQ(l["hash"], "#tema=sistema&piel=oscuro");
   EXPECT_EQ(l["copiar"], json({{"ok", true}}));
+  EXPECT_EQ(portapapeles, "hola \xC3\xB1" "and\xC3\xBA");
 
   std::string vista = "file://" + app.dir / "Plantillas/a/vista.html#tema=sistema&piel=oscuro";
   EXPECT_EQ(r["vista"], json({{"url", vista}, {"kit", 1}, {"abiertas", {"a"}}}));
