@@ -309,7 +309,7 @@ TEST_F(Instalar, ContenidoSoltado) {
   }
 }
 
-TEST_F(Instalar, ElArchivoSoltadoVaDirectoAlTemporalYSeBorraPase)  {
+TEST_F(Instalar, ElArchivoSoltadoVaDirectoAlTemporalYSeBorraPaseLoQuePase) {
   const std::pair<json, std::string> nombres[] = {
       {"..\\..\\x.zip", "cuadrix_x.zip"}, {"C:x.zip", "cuadrix_x.zip"},   {"/a/b/c.zip", "cuadrix_c.zip"},
       {"D:\\a/b\\c d.zip", "cuadrix_c d.zip"}, {"", "cuadrix_plantilla.zip"}, {json(), "cuadrix_plantilla.zip"},
