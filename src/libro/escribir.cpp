@@ -44,6 +44,15 @@ void comprobar_nombres(const std::vector<man::Hoja>& hojas) {
   }
 }
 
+// A column's width: `w`, 15 when absent; a width that is no number from 0 to
+// 255 cannot be written.
+double ancho(const man::Columna& c, const std::string& hoja) {
+  if (!c.w || c.w->is_null()) return 15;
+  if (!c.w->is_number() || c.w->get<double>() < 0 || c.w->get<double>() > 255)
+    falla("La columna '" + c.k + "' de la hoja '" + hoja + "' tiene un ancho 'w' no valido.");
+  return c.w->get<double>();
+}
+
 std::pair<std::uint32_t, std::uint32_t> colores(const json& man) {
   const json* c = comun::miembro(man, "color");
   if (!c) return {0x115E59, 0x2DD4BF};
@@ -144,7 +153,10 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
     _banda(p.cabeza, tit && !tit->is_null() ? texto_de(*tit) : comun::mayusculas(h.nombre),
            sub && !sub->is_null() ? texto_de(*sub) : "", static_cast<int>(h.cols.size()), color.first);
     std::vector<std::string> ks;
-    for (auto& c : h.cols) ks.push_back(c.k);
+    for (auto& c : h.cols) {
+      ks.push_back(c.k);
+      ancho(c, h.nombre);  // a width that cannot be written fails here, before any file is touched
+    }
     _cabecera(p.cabeza, ks, color.first);
     p.filas = ordenar(estado_hojas ? comun::miembro(*estado_hojas, h.nombre) : nullptr,
                       comun::miembro(*h.def, "ordenar"));
@@ -197,7 +209,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
     std::vector<double> anchos;
     std::vector<lxw_format*> fmts;
     for (auto& c : h.cols) {
-      anchos.push_back(c.w);
+      anchos.push_back(ancho(c, h.nombre));
       Estilo est{.fuente = F_N, .borde = true};
       if (const char* f = FORMATOS(c.tipo)) est.formato = f;
       if (c.editable) est.relleno = ENTR;

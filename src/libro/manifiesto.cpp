@@ -49,11 +49,7 @@ std::vector<Hoja> hojas(const json& man, bool cols) {
         col.k = texto_requerido(c, "k", "Una columna de la hoja '" + hoja.nombre + "' no tiene 'k'.");
         const json* t = comun::miembro(c, "tipo");
         col.tipo = (t && t->is_string()) ? t->get<std::string>() : (t && !t->is_null() ? comun::texto(*t) : "texto");
-        if (const json* w = comun::miembro(c, "w")) {
-          if (!w->is_number() || w->get<double>() < 0 || w->get<double>() > 255)
-            falla("La columna '" + col.k + "' de la hoja '" + hoja.nombre + "' tiene un ancho 'w' no valido.");
-          col.w = w->get<double>();
-        }
+        col.w = comun::miembro(c, "w");
         const json* ed = comun::miembro(c, "editable");
         col.editable = !ed || verdadero(ed);
         hoja.cols.push_back(std::move(col));

@@ -19,7 +19,7 @@ namespace libro::man {
 struct Columna {
   std::string k;
   std::string tipo;  // "texto" when absent
-  double w = 15;
+  const json* w = nullptr;  // the width as given; only the writer reads it
   bool editable = true;
 };
 

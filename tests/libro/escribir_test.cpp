@@ -135,6 +135,7 @@ TEST(Escribir, ManifiestoInservibleFallaSinTocarArchivos) {
   std::vector<std::pair<const char*, std::function<void(json&)>>> casos = {
       {"panel sin nombre", [](json& m) { m.erase("nombre"); m["banda"] = "B"; }},
       {"columna sin k", [](json& m) { m["hojas"][0]["cols"][0].erase("k"); }},
+      {"ancho que no es numero", [](json& m) { m["hojas"][0]["cols"][0]["w"] = "20"; }},
       {"color que no es color", [](json& m) { m["color"] = {"#115E59", "verde"}; }},
       {"un solo color", [](json& m) { m["color"] = {"#115E59"}; }},
       {"ancla que no es celda", [](json& m) { m["panel"]["bloques"][0]["grafico"]["ancla"] = "16H"; }},

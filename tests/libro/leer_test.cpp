@@ -85,6 +85,7 @@ TEST(Leer, TextosRarosSobrevivenLaIdaYVuelta) {
   for (auto& t : textos) filas.push_back({{"t", t}});
   filas.push_back({{"t", std::string("nul\0final", 9)}});
   ASSERT_TRUE(libro::escribir(man, {{"config", json::object()}, {"hojas", {{"H", filas}}}}, d / "l.xlsx").first);
+  man["hojas"][0]["cols"][0]["w"] = "ancho";  // reading does not use widths
   json r = libro::leer(man, d / "l.xlsx")["hojas"]["H"];
   ASSERT_EQ(r.size(), textos.size() + 1);
   for (size_t i = 0; i + 1 < textos.size(); ++i) EXPECT_EQ(r[i]["t"], textos[i]);
