@@ -33,8 +33,10 @@ json informes(const App& app) {
       r["otros"].push_back(l);
       continue;
     }
+    // A line the fake desktop is still writing does not parse yet: skipped.
     auto q = l.find('?');
-    r[l.substr(pre.size(), q - pre.size())] = json::parse(decodificar(l.substr(q + 1)));
+    json dato = json::parse(decodificar(l.substr(q + 1)), nullptr, false);
+    if (q != std::string::npos && !dato.is_discarded()) r[l.substr(pre.size(), q - pre.size())] = dato;
   }
   return r;
 }
