@@ -1,4 +1,5 @@
-// A small .xlsx reader over libzip and pugixml: the workbook's sheets and the
+// A small .xlsx reader over libzip and pugixml (sheet data through the streaming
+// scanner of hoja_xml.h): the workbook's sheets and the
 // values of their cells, formulas read as their stored results.
 //
 //   abrir(ruta)                  opens a workbook: its sheet list, shared strings,
