@@ -139,7 +139,7 @@ void captura(const std::string& nombre) {
   const char* dir = std::getenv("CX_CAPTURAS");
   if (!dir || !*dir) return;
   fs::create_directories(dir);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // let the page paint
+  std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // let the window repaint
   std::string orden = "import -window root '" + (fs::path(dir) / (nombre + ".png")).string() + "'";
   if (std::system(orden.c_str()) != 0) std::fprintf(stderr, "no pude sacar la captura %s\n", nombre.c_str());
 }

@@ -333,9 +333,24 @@
     if (linea) CX.guardado(linea, snap.id, snap.guardado, function (g) { window.E.guardado = g; });
     return snap;
   };
-  // Runs a bridge call that answers with a snapshot, and draws it.
+  // Runs a bridge call that answers with a snapshot, and draws it. When the
+  // workbook could not be written the change stays in memory, and the person
+  // is told at once.
   CX.cambiar = function (promesa) {
-    return promesa.then(CX.poner, function (e) { CX.fallo(e); throw e; });
+    return promesa.then(function (snap) {
+      CX.poner(snap);
+      if (snap && snap.guardado && snap.guardado.ok === false)
+        CX.aviso('Lo anoté, pero no pude guardarlo en el Excel: ' + (snap.guardado.msg || '') +
+          ' Pulsa «Reintentar» cuando lo cierres.', 'error');
+      return snap;
+    }, function (e) { CX.fallo(e); throw e; });
+  };
+  // For CX.cambiar(...).then(): a short "done" message, only when it was saved.
+  CX.hecho = function (texto) {
+    return function (snap) {
+      if (!snap || !snap.guardado || snap.guardado.ok !== false) CX.aviso(texto, 'ok');
+      return snap;
+    };
   };
 
   // The configuration entries of a manifest as {clave: {defecto, ayuda}}.
@@ -362,9 +377,8 @@
       var ayuda = ayudas[k] ? ayudas[k].ayuda : '';
       var guardar = function () {
         if (entrada.value === String(E.config[k] == null ? '' : E.config[k])) return;
-        CX.cambiar(CX.api.guardar_config(E.id, k, entrada.value)).then(function () {
-          CX.aviso('Guardé «' + (opciones.nombres && opciones.nombres[k] || k) + '».', 'ok');
-        }, function () {});
+        CX.cambiar(CX.api.guardar_config(E.id, k, entrada.value))
+          .then(CX.hecho('Guardé «' + (opciones.nombres && opciones.nombres[k] || k) + '».'), function () {});
       };
       entrada.addEventListener('change', guardar);
       entrada.addEventListener('keydown', function (ev) { if (ev.key === 'Enter') entrada.blur(); });
@@ -493,7 +507,7 @@
         'Si quieres guardar una copia, usa antes «Exportar CSV».', { titulo: '¿Empezar de nuevo?', si: 'Sí, borrar todo', no: 'No, dejarlo así', peligro: true })
         .then(function (si) {
           if (!si) return;
-          CX.cambiar(CX.api.reiniciar(pid)).then(function () { CX.aviso('Listo: volvieron los datos de ejemplo.', 'ok'); }, function () {});
+          CX.cambiar(CX.api.reiniciar(pid)).then(CX.hecho('Listo: volvieron los datos de ejemplo.'), function () {});
         });
     });
     el.textContent = '';
