@@ -125,9 +125,9 @@ void abrir(const std::string& id) {
 
 void al_lanzador() {
   if (intentar("document.documentElement.hasAttribute('data-lanzador')") == true) {
-    // Already there: going back changes only the address's fragment.
-    app::API().volver();
-    intentar("window.__cxViejo=false");
+    // Already there: a move would change only the address's fragment, so the
+    // page is only asked to draw its cards again.
+    intentar("window.__cxViejo=false,Lanzador.refrescar(),true");
   } else {
     marcar();
     app::API().volver();
