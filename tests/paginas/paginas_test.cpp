@@ -8,6 +8,9 @@
 //   CX_CAPTURAS=<folder>   saves screenshots of the launcher and every view in both skins
 //   CX_VENTANA=980x620     the window's size (default: the program's 1420 x 940)
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -638,6 +641,77 @@ TEST_F(Paginas, ExportarCsvYEmpezarDeNuevo) {
   clic(".cx-modal .cx-si");
   ASSERT_TRUE(esperar("document.querySelectorAll('#tabla tbody tr').length===" + std::to_string(n)));
   EXPECT_EQ(app::API().estado("inventario")["hojas"]["Productos"].size(), n);
+}
+
+// A tiny HTTPS server on 127.0.0.1 standing in for the exchange-rate service:
+// it answers every GET with the status and body in the file "respuesta".
+const char* SERVIDOR_TASA = R"(
+import http.server, os, ssl, sys
+carpeta = sys.argv[1]
+def ruta(n): return os.path.join(carpeta, n)
+class H(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(ruta("respuesta"), "rb") as f:
+            estado, _, cuerpo = f.read().partition(b"\n")
+        self.send_response(int(estado))
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(cuerpo)))
+        self.end_headers()
+        self.wfile.write(cuerpo)
+    def log_message(self, *a): pass
+srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), H)
+ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+ctx.load_cert_chain(ruta("cert.pem"), ruta("clave.pem"))
+srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
+with open(ruta("puerto.tmp"), "w") as f: f.write(str(srv.server_address[1]))
+os.rename(ruta("puerto.tmp"), ruta("puerto"))
+srv.serve_forever()
+)";
+
+TEST_F(Paginas, TraerTasaBcvLaMuestraYLaGuarda) {
+  prueba::Carpeta web;
+  std::string orden = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+                      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                      (web / "clave.pem") + "' -out '" + (web / "cert.pem") + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(orden.c_str()), 0) << "openssl no pudo hacer el certificado";
+  prueba::escribir(web / "servidor.py", SERVIDOR_TASA);
+  prueba::escribir(web / "respuesta", "200\n{\"promedio\": 245.5, \"fechaActualizacion\": \"2026-12-14T16:02:00.000Z\"}");
+  pid_t servidor = fork();
+  if (servidor == 0) {
+    execlp("python3", "python3", (web / "servidor.py").c_str(), web.str().c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  struct Parar {
+    pid_t pid;
+    ~Parar() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+      unsetenv("CUADRIX_TASA_URL");
+      unsetenv("CUADRIX_TASA_CA");
+    }
+  } parar{servidor};
+  ASSERT_TRUE(esperar_que([&] { return fs::exists(web / "puerto"); })) << "el servidor HTTPS no arrancó";
+  setenv("CUADRIX_TASA_URL", ("https://127.0.0.1:" + prueba::leer(web / "puerto")).c_str(), 1);
+  setenv("CUADRIX_TASA_CA", (web / "cert.pem").c_str(), 1);
+
+  abrir_por_tarjeta("arqueo-caja");
+  clic("#traer-tasa");
+  ASSERT_TRUE(esperar("document.getElementById('tasa').textContent.indexOf('Bs 245,50')>=0")) << texto("#tasa");
+  EXPECT_EQ(texto("#tasa"), "Bs 245,50 por $ (del 14/12/2026)");
+  EXPECT_EQ(js("document.getElementById('cfg-tasa_bcv').value"), "245.5000");
+  EXPECT_NE(texto(".cx-aviso.ok").find("Tasa oficial del 14/12/2026"), std::string::npos) << texto(".cx-avisos");
+  EXPECT_EQ(app::API().estado("arqueo-caja")["config"]["tasa_bcv"], "245.5000");
+  EXPECT_TRUE(esperar("!document.getElementById('traer-tasa').disabled"));
+
+  // When the service fails the page says so and the rate stays as it was.
+  prueba::escribir(web / "respuesta", "503\n{}");
+  js("document.querySelectorAll('.cx-aviso').forEach(function(a){a.remove()}),true");
+  clic("#traer-tasa");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-aviso.error')"));
+  EXPECT_NE(texto(".cx-aviso.error").find("No pude traer la tasa."), std::string::npos) << texto(".cx-aviso.error");
+  EXPECT_TRUE(esperar("!document.getElementById('traer-tasa').disabled"));
+  EXPECT_EQ(texto("#tasa"), "Bs 245,50 por $ (del 14/12/2026)");
+  EXPECT_EQ(app::API().estado("arqueo-caja")["config"]["tasa_bcv"], "245.5000");
 }
 
 }  // namespace
