@@ -643,6 +643,48 @@ TEST_F(Paginas, ExportarCsvYEmpezarDeNuevo) {
   EXPECT_EQ(app::API().estado("inventario")["hojas"]["Productos"].size(), n);
 }
 
+TEST_F(Paginas, UnValorDeConfiguracionNumericoSeGuardaComoNumero) {
+  abrir_por_tarjeta("arqueo-caja");
+  auto tasa = [] { return app::API().estado("arqueo-caja")["config"]["tasa_bcv"].get<std::string>(); };
+  // Typed the Venezuelan way, stored with a point so that the Panel's formulas can use it.
+  escribir_campo("#cfg-tasa_bcv", "40,25");
+  EXPECT_TRUE(esperar_que([&] { return tasa() == "40.2500"; })) << tasa();
+  EXPECT_TRUE(esperar("document.getElementById('tasa').textContent.indexOf('Bs 40,25')===0")) << texto("#tasa");
+  escribir_campo("#cfg-tasa_bcv", "cuarenta");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-aviso.error')"));
+  EXPECT_NE(texto(".cx-aviso.error").find("tiene que ser un número"), std::string::npos);
+  EXPECT_EQ(tasa(), "40.2500");
+  // A text value is stored as typed.
+  escribir_campo("#cfg-negocio", "Panadería 40,25");
+  EXPECT_TRUE(esperar_que([] {
+    return app::API().estado("arqueo-caja")["config"]["negocio"] == "Panadería 40,25";
+  }));
+}
+
+TEST_F(Paginas, UnaVistaSinSuIdLoTomaDelCatalogo) {
+  fs::path dir = CASA->ruta / "Plantillas" / "sin-marca";
+  fs::copy(CASA->ruta / "Plantillas" / "inventario", dir, fs::copy_options::recursive);
+  fs::remove(dir / "datos.xlsx");
+  json man = json::parse(prueba::leer((dir / "plantilla.json").string()));
+  man["id"] = "sin-marca";
+  prueba::escribir((dir / "plantilla.json").string(), man.dump(2));
+  std::string vista = prueba::leer((dir / "vista.html").string());
+  vista.replace(vista.find(" data-plantilla=\"inventario\""), std::string(" data-plantilla=\"inventario\"").size(), "");
+  prueba::escribir((dir / "vista.html").string(), vista);
+  struct Quitar {
+    fs::path d;
+    ~Quitar() { fs::remove_all(d); }
+  } quitar{dir};
+
+  al_lanzador();
+  abrir("sin-marca");
+  ASSERT_TRUE(esperar("!window.__cxViejo && typeof E!=='undefined' && !!E && document.querySelector('.pl-tab[aria-current]')"));
+  EXPECT_EQ(js("E.id"), "sin-marca");
+  EXPECT_EQ(js("document.documentElement.hasAttribute('data-plantilla')"), false);
+  EXPECT_EQ(contar(".pl-x[data-x=\"sin-marca\"]"), 1);
+  app::API().cerrar_pestana("sin-marca", "sin-marca");
+}
+
 // A tiny HTTPS server on 127.0.0.1 standing in for the exchange-rate service:
 // it answers every GET with the status and body in the file "respuesta".
 const char* SERVIDOR_TASA = R"(

@@ -107,17 +107,24 @@
     var propio = raiz.getAttribute('data-plantilla');
     if (propio) return (pidPromesa = Promise.resolve(propio));
     // No id on the page: find the template whose folder holds this page.
+    // A template's workbook lies in its folder or below it.
     var aqui = carpetaDe(decodeURIComponent(location.pathname));
     pidPromesa = CX.api.plantillas().then(function (r) {
-      var hallada = (r.lista || []).filter(function (t) { return carpetaDe(t.xlsx || '') === aqui; })[0];
+      var hallada = (r.lista || []).filter(function (t) {
+        var suya = carpetaDe(t.xlsx || '');
+        return suya === aqui || suya.indexOf(aqui + '/') === 0;
+      })[0];
       if (!hallada) throw new Error('No sé de qué plantilla es esta página.');
       return hallada.id;
     });
     pidPromesa.catch(function () { pidPromesa = null; });
     return pidPromesa;
   };
+  // The folder of a path, written alike for a file URI's path ("/C:/x/y.html")
+  // and a Windows path ("C:\\x\\y.xlsx"); Windows paths compare without case.
   function carpetaDe(ruta) {
-    ruta = String(ruta).replace(/\\/g, '/');
+    ruta = String(ruta).replace(/\\/g, '/').replace(/^\/([A-Za-z]:)/, '$1');
+    if (/^[A-Za-z]:/.test(ruta)) ruta = ruta.toLowerCase();
     return ruta.slice(0, ruta.lastIndexOf('/'));
   }
 
@@ -375,9 +382,25 @@
       var id = 'cfg-' + k;
       var entrada = CX.el('input', { id: id, type: 'text', value: E.config[k] == null ? '' : String(E.config[k]), 'data-clave': k });
       var ayuda = ayudas[k] ? ayudas[k].ayuda : '';
+      // A value whose default is a number is kept as one, written with a
+      // point, so that the workbook's formulas can use it.
+      var defecto = ayudas[k] ? ayudas[k].defecto : null;
+      var numerico = typeof defecto === 'number' || /^-?\d+(\.\d+)?$/.test(String(defecto == null ? '' : defecto));
       var guardar = function () {
-        if (entrada.value === String(E.config[k] == null ? '' : E.config[k])) return;
-        CX.cambiar(CX.api.guardar_config(E.id, k, entrada.value))
+        var v = entrada.value.trim();
+        if (numerico && v !== '') {
+          var n = CX.leerNumero(v);
+          if (n === null) {
+            CX.aviso('«' + ((opciones.nombres && opciones.nombres[k]) || k) + '» tiene que ser un número, por ejemplo 36,50.', 'error');
+            entrada.focus();
+            return;
+          }
+          var dec = /\.(\d+)$/.exec(String(defecto));
+          v = dec ? n.toFixed(dec[1].length) : String(n);
+          entrada.value = v;
+        }
+        if (v === String(E.config[k] == null ? '' : E.config[k])) return;
+        CX.cambiar(CX.api.guardar_config(E.id, k, v))
           .then(CX.hecho('Guardé «' + (opciones.nombres && opciones.nombres[k] || k) + '».'), function () {});
       };
       entrada.addEventListener('change', guardar);
