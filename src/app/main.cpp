@@ -11,6 +11,7 @@
 
 #include "app/arranque.h"
 #include "app/plataforma.h"
+#include "app/prueba.h"
 #include "app/puente.h"
 #include "app/vistas.h"
 #include "registro/catalogo.h"
@@ -50,8 +51,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   plataforma::crear_ventana(app::ventana(b.depurar));
-  // --probar: the self-test run is started here once it exists; debug stays off.
-  plataforma::ejecutar(nullptr);
+  // --probar: the self-test runs on a thread of its own once the loop runs.
+  plataforma::ejecutar(b.probar ? std::function<void()>(app::prueba_segura) : nullptr);
   // The self-test thread may still be between its steps when the user closes
   // the window: end here without waiting for it.
   std::fflush(nullptr);

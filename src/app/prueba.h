@@ -1,0 +1,25 @@
+// The self-test run (--probar): drives the real window as a user would, opens
+// every installed template, asks each page about itself, switches the theme,
+// opens and closes tabs, prints a report that ends in a verdict, and closes the
+// window, which ends the program.
+//
+//   prueba_segura()              the entry start-up runs on a thread of its own
+//   prueba()                     the run itself
+//   afirmar(que, cond, detalle)  records and prints one check
+//   mirar(js, intentos)          evaluates a script in the current page (3 tries)
+//   lee()                        the view probe's answer as a record ({} without one)
+#pragma once
+#include <optional>
+#include <string>
+
+#include "comun/json.h"
+
+namespace app {
+
+void prueba_segura();
+void prueba();
+void afirmar(const std::string& que, const json& cond, const std::string& detalle = "");
+std::optional<json> mirar(const std::string& js, int intentos = 3);
+json lee();
+
+}  // namespace app
