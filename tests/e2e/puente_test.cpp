@@ -93,8 +93,9 @@ TEST(PuenteProtocolo, SoloLineasDeRespuestaYCerrarTermina) {
   App app;
   prueba::escribir(app.dir / "Plantillas/rota/plantilla.json", "{no es json");
   auto r = prueba::puente(app, {"", "esto no es json", R"(["hoy"])", "   ", R"(["hoy", 1])", R"(["plantillas"])",
-                                R"(["instalar_elegir"])", R"(["copiar", "x"])", R"(["cerrar"])", R"(["hoy"])"});
-  ASSERT_EQ(r.size(), 7u);  // blank lines skipped, nothing after cerrar
+                                R"(["instalar_elegir"])", R"(["copiar", "x"])",
+                                R"(["instalar_soltado", "x.zip", "no es base64 %%"])", R"(["cerrar"])", R"(["hoy"])"});
+  ASSERT_EQ(r.size(), 8u);  // blank lines skipped, nothing after cerrar
   EXPECT_TRUE(r[0]["x"].get<std::string>().rfind("Línea que no es JSON", 0) == 0) << r[0];
   EXPECT_EQ(r[1]["r"].get<std::string>().size(), 10u);
   EXPECT_EQ(r[2], json({{"x", "hoy recibe 0 argumentos, no 1."}}));
@@ -103,7 +104,9 @@ TEST(PuenteProtocolo, SoloLineasDeRespuestaYCerrarTermina) {
   EXPECT_FALSE(r[4]["r"].contains("cancelado"));
   EXPECT_FALSE(r[4]["r"]["error"].get<std::string>().empty());
   EXPECT_EQ(r[5]["r"]["ok"], false);
-  EXPECT_EQ(r[6], json({{"r", {{"ok", true}}}}));
+  EXPECT_EQ(r[6]["r"]["ok"], false);
+  EXPECT_EQ(r[6]["r"]["error"].get<std::string>().rfind("No pude leer el archivo (", 0), 0u) << r[6];
+  EXPECT_EQ(r[7], json({{"r", {{"ok", true}}}}));
   // The scan's diagnostic went to standard error, not into the protocol.
   EXPECT_NE(prueba::leer(app.dir / "puente-errores.txt").find("rota"), std::string::npos);
 }
