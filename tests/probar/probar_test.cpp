@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "e2e/app_prueba.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string RAYA(66, '=');
+
+// Runs `cuadrix --probar` in an app folder with the program's web/ and these
+// templates; the report's lines (empty lines kept). Fails the test when the
+// run does not end by itself within `segundos`.
+std::vector<std::string> probar(prueba::App& app, int segundos) {
+  fs::copy(std::string(CX_BUILD) + "/web", app.dir / "web", fs::copy_options::recursive);
+  fs::create_directories(app.dir / "Plantillas");
+  prueba::PantallaX x;
+  EXPECT_FALSE(x.nombre.empty()) << "no X server";
+  auto env = app.entorno();
+  env.push_back("DISPLAY=" + x.nombre);
+  prueba::Proceso p({app.dir / "cuadrix", "--probar"}, env, "", app.dir / "informe.txt", app.dir / "errores.txt");
+  bool termino = p.esperar(segundos);
+  if (!termino) p.terminar();
+  EXPECT_TRUE(termino) << "the run did not end by itself within " << segundos << " s";
+  std::vector<std::string> r;
+  std::ifstream f(app.dir / "informe.txt");
+  for (std::string l; std::getline(f, l);) r.push_back(l);
+  std::string todo;
+  for (const auto& l : r) todo += l + "\n";
+  std::cout << todo << prueba::leer(app.dir / "errores.txt");
+  return r;
+}
+
+void copiar_ejemplo(prueba::App& app, const std::string& id) {
+  fs::create_directories(app.dir / "Plantillas");
+  fs::copy(std::string(CX_FUENTE) + "/plantillas/" + id, app.dir / ("Plantillas/" + id), fs::copy_options::recursive);
+}
+
+// The launcher line, whatever the run location says.
+void lanzador_ini(const std::string& l, int tarjetas) {
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(l, m, std::regex(R"(PRUEBA lanzador-ini  (\{.*\}))"))) << l;
+  json d = json::parse(m[1].str());
+  EXPECT_EQ(d["tarjetas"], tarjetas);
+  EXPECT_TRUE(d["aviso"].is_boolean() && d["franja"].is_boolean());
+  EXPECT_EQ(d["tema"], "oscuro");  // no desktop to ask: "sistema" is dark
+}
+
+}  // namespace
+
+TEST(Probar, LasTresPlantillasDeEjemplo) {
+  prueba::App app;
+  const std::vector<std::string> ids = {"arqueo-caja", "cuentas-por-cobrar", "inventario"};
+  for (const auto& id : ids) copiar_ejemplo(app, id);
+  auto r = probar(app, 52 + 68);  // its waits add up to 52 s
+  ASSERT_EQ(r.size(), 24u);
+  lanzador_ini(r[0], 3);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    std::string cabeza = "PRUEBA " + ids[i] + std::string(ids[i].size() < 14 ? 14 - ids[i].size() : 0, ' ') + " ";
+    ASSERT_EQ(r[1 + i].rfind(cabeza, 0), 0u) << r[1 + i];
+    json d = json::parse(r[1 + i].substr(cabeza.size()));
+    EXPECT_EQ(d["api"], true) << ids[i];
+    EXPECT_EQ(d["cargado"], true) << ids[i];
+    EXPECT_EQ(d["pestanas"], i + 1) << ids[i];
+    EXPECT_EQ(d["cierres"], i + 1) << ids[i];
+    EXPECT_EQ(d["tema"], "oscuro") << ids[i];
+    EXPECT_EQ(d["fondo"], "rgb(10, 10, 17)") << ids[i];
+    EXPECT_FALSE(d["kpi"].get<std::string>().empty()) << ids[i];
+    EXPECT_GT(d["filas"].get<int>(), 0) << ids[i];
+    EXPECT_FALSE(d["titulo"].get<std::string>().empty()) << ids[i];
+  }
+  const std::vector<std::string> resto = {
+      "",
+      "PRUEBA tema",
+      "   OK    el boton pone la pagina en claro  ·  fondo=rgb(247, 248, 252) tinta=rgb(20, 20, 31)",
+      "   OK    en claro la tinta es oscura, no gris sobre blanco  ·  color=rgb(20, 20, 31)",
+      "   OK    y vuelve a oscuro  ·  fondo=rgb(10, 10, 17)",
+      "   OK    el tema aguanta el cambio de plantilla  ·  data-tema=claro fondo=rgb(247, 248, 252)",
+      "   OK    la preferencia queda guardada del lado del programa  ·  ajustes.json dice «claro»",
+      "",
+      "PRUEBA cerrar pestana",
+      "   OK    todas las vistas pintan la barra de pestanas  ·  sin barra: ninguna",
+      "   OK    la barra muestra las abiertas con su X  ·  2 pestanas · 2 cierres",
+      "   OK    cerrar la activa salta a la vecina  ·  vecina=arqueo-caja · titulo=" +
+          json::parse(r[1].substr(22))["titulo"].get<std::string>(),
+      "   OK    la X quita esa pestana y la ventana no se mueve  ·  1 pestanas · sigue en «" +
+          json::parse(r[2].substr(26))["titulo"].get<std::string>() + "» · abiertas=['cuentas-por-cobrar']",
+      "   OK    sin pestanas vuelve al lanzador  ·  3 tarjetas en el lanzador",
+      "   OK    cerrar no desinstala: siguen instaladas  ·  3 instaladas · 0 abiertas",
+      "",
+      "PRUEBA lanzador     tarjetas=3",
+      RAYA,
+      "  TODO BIEN",
+      RAYA,
+  };
+  for (size_t i = 0; i < resto.size(); ++i) EXPECT_EQ(r[4 + i], resto[i]) << "line " << 5 + i;
+  // The theme preference is put back as it was found: no settings file, "sistema".
+  EXPECT_EQ(prueba::leer(app.dir / "ajustes.json"), "{\n  \"tema\": \"sistema\"\n}");
+}
+
+TEST(Probar, SinPlantillas) {
+  prueba::App app;
+  auto r = probar(app, 9 + 36);  // its waits add up to 9 s
+  ASSERT_EQ(r.size(), 12u);
+  lanzador_ini(r[0], 0);
+  const std::vector<std::string> resto = {
+      "",
+      "PRUEBA tema",
+      "",
+      "PRUEBA cerrar pestana",
+      "   OK    todas las vistas pintan la barra de pestanas  ·  sin barra: ninguna",
+      "   (hacen falta 2 vistas CON barra de pestanas para probar esto)",
+      "",
+      "PRUEBA lanzador     tarjetas=0",
+      RAYA,
+      "  TODO BIEN",
+      RAYA,
+  };
+  for (size_t i = 0; i < resto.size(); ++i) EXPECT_EQ(r[1 + i], resto[i]) << "line " << 2 + i;
+}
+
+TEST(Probar, UnaVistaQueFalta) {
+  prueba::App app;
+  copiar_ejemplo(app, "arqueo-caja");
+  app.plantilla("malo", "");  // a manifest without its view file
+  auto r = probar(app, 21 + 44);  // its waits add up to 21 s
+  ASSERT_EQ(r.size(), 19u);
+  lanzador_ini(r[0], 2);
+  EXPECT_EQ(r[1].rfind("PRUEBA arqueo-caja    {", 0), 0u) << r[1];
+  const std::vector<std::string> resto = {
+      "PRUEBA malo           NO ABRIO: A esa plantilla le falta su vista.html",
+      "",
+      "PRUEBA tema",
+      "   OK    el boton pone la pagina en claro  ·  fondo=rgb(247, 248, 252) tinta=rgb(20, 20, 31)",
+      "   OK    en claro la tinta es oscura, no gris sobre blanco  ·  color=rgb(20, 20, 31)",
+      "   OK    y vuelve a oscuro  ·  fondo=rgb(10, 10, 17)",
+      "   OK    el tema aguanta el cambio de plantilla  ·  data-tema=claro fondo=rgb(247, 248, 252)",
+      "   OK    la preferencia queda guardada del lado del programa  ·  ajustes.json dice «claro»",
+      "",
+      "PRUEBA cerrar pestana",
+      "   FALLA todas las vistas pintan la barra de pestanas  ·  sin barra: malo",
+      "   (hacen falta 2 vistas CON barra de pestanas para probar esto)",
+      "",
+      "PRUEBA lanzador     tarjetas=2",
+  };
+  for (size_t i = 0; i < resto.size(); ++i) EXPECT_EQ(r[2 + i], resto[i]) << "line " << 3 + i;
+  std::ifstream f(app.dir / "informe.txt");
+  std::string todo((std::istreambuf_iterator<char>(f)), {});
+  EXPECT_NE(todo.find(RAYA + "\n  2 FALLOS: abrir malo · todas las vistas pintan la barra de pestanas\n" + RAYA + "\n"),
+            std::string::npos);
+}
