@@ -147,10 +147,9 @@ json API::reiniciar(const json& pid) {
 
 json API::abrir_libro(const json& pid) { return app::abrir_libro(pid); }
 
-json API::traer_tasa(const json& pid) {
-  Cerrojo c(cerrojo());
-  return app::traer_tasa(pid);
-}
+// The request itself runs without the registry lock (tasa.h takes it to store
+// the rate), so a slow service holds no other operation back.
+json API::traer_tasa(const json& pid) { return app::traer_tasa(pid); }
 
 json API::exportar_csv(const json& pid, const json& hoja) {
   Cerrojo c(cerrojo());

@@ -1,7 +1,9 @@
 // The page bridge: the one object through which pages reach the program. It
 // holds no state; any number of instances behave as one. Its 23 operations take
-// and return JSON values; each runs under the registry lock, so operations use
-// the shared tables one at a time, whichever thread calls them.
+// and return JSON values; each uses the shared tables under the registry lock,
+// one operation at a time, whichever thread calls them. The two that wait on
+// something outside (the exchange rate's request, the file dialog) do not hold
+// the lock while they wait.
 //
 // Pages call it as window.cuadrix.api.<operation>(arg, ...), which returns a
 // Promise: resolved with the reply, or rejected with an Error whose message

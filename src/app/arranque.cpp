@@ -101,6 +101,7 @@ plataforma::Ventana ventana(bool depurar) {
   }
   v.estilo = leer(recurso("web/ui/base.css"));
   v.atender = [](const json& llamada) { return API().atender(llamada); };
+  v.aparte = {"traer_tasa", "instalar_elegir"};
   return v;
 }
 

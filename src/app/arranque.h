@@ -36,6 +36,7 @@ std::string clave_nueva();
 // skin's colour, the launcher page's view URL, the bridge script followed by
 // the page kit's kit.js and barra.js and its base.css from the resource folder,
 // and the pages allowed: the resource folder's web/ and the templates folder.
+// The exchange rate and the file dialog run apart from the other calls.
 plataforma::Ventana ventana(bool depurar);
 
 }  // namespace app

@@ -44,8 +44,12 @@ struct Ventana {
   std::string manejador;
   std::string clave;
   // Answers one page call ([op, arg...]) with {"r": reply} or {"x": failure}.
-  // Runs on the bridge worker thread, one call at a time.
+  // Runs on the bridge worker thread, one call at a time, in the order the
+  // calls came.
   std::function<json(const json&)> atender;
+  // Operations that wait on the network or on the user: each call of these
+  // runs on a thread of its own, so that it does not hold the other calls back.
+  std::vector<std::string> aparte;
 };
 
 // Sets the program's name and class (the window's WM_CLASS), which desktops

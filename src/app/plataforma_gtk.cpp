@@ -1,11 +1,13 @@
 // The window on GTK 3 and WebKitGTK 4.1. Only the main thread touches GTK and
 // WebKit: other threads post work to it and, where they need an answer, wait
 // for it while the window lives. Page calls reach the bridge as script
-// messages with a reply; they run one at a time on the bridge worker thread and
+// messages with a reply; they run one at a time on the bridge worker thread
+// (those that wait on the network or the user on threads of their own) and
 // their replies go back to the page on the main thread.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -232,7 +234,8 @@ gboolean al_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMess
   }
   webkit_script_message_reply_ref(resp);
   g_object_ref(ctx);
-  encargar([pedido = std::move(pedido), resp, ctx] {
+  bool aparte = std::find(AJUSTES.aparte.begin(), AJUSTES.aparte.end(), pedido[0]) != AJUSTES.aparte.end();
+  auto trabajo = [pedido = std::move(pedido), resp, ctx] {
     json r = AJUSTES.atender(pedido);
     std::string t = r.dump(-1, ' ', false, json::error_handler_t::replace);
     en_principal([t, resp, ctx] {
@@ -240,7 +243,11 @@ gboolean al_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMess
       webkit_script_message_reply_unref(resp);
       g_object_unref(ctx);
     });
-  });
+  };
+  if (aparte)
+    std::thread(std::move(trabajo)).detach();
+  else
+    encargar(std::move(trabajo));
   return TRUE;
 }
 

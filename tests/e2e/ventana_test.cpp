@@ -2,7 +2,10 @@
 // bridge through window.cuadrix.api and report what they received through the
 // fake desktop (abrir_url of an address that carries the report).
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "app_prueba.h"
 
@@ -48,7 +51,11 @@ const char* LANZADOR = R"(<!doctype html><meta charset="utf-8"><title>lanzador</
 (async function () {
   var api = window.cuadrix.api, r = {};
   try {
+    // The exchange rate's service never answers: other calls go on meanwhile.
+    r.orden = [];
+    api.traer_tasa().then(function () { r.orden.push('tasa'); });
     r.hoy = await api.hoy();
+    r.orden.push('hoy');
     r.tema = await api.tema();
     r.lista = (await api.plantillas()).lista.map(function (t) { return t.id; });
     try { await api.estado('nadie'); r.estado = 'resuelta'; }
@@ -104,8 +111,20 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
   prueba::escribir(app.dir / "web/ui/base.css", "body { color: rgb(1, 2, 3); background-color: rgb(4, 5, 6); }");
   app.plantilla("a", VISTA);
 
+  // A service that takes the connection and never answers.
+  int mudo = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in dir{};
+  dir.sin_family = AF_INET;
+  dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t largo = sizeof dir;
+  ASSERT_EQ(bind(mudo, reinterpret_cast<sockaddr*>(&dir), sizeof dir), 0);
+  ASSERT_EQ(listen(mudo, 4), 0);
+  getsockname(mudo, reinterpret_cast<sockaddr*>(&dir), &largo);
+
   auto env = app.entorno();
   env.push_back("DISPLAY=" + x.nombre);
+  for (auto& e : env)
+    if (e.rfind("CUADRIX_TASA_URL=", 0) == 0) e = "CUADRIX_TASA_URL=https://127.0.0.1:" + std::to_string(ntohs(dir.sin_port));
   prueba::Proceso p({app.dir / "cuadrix"}, env, "", app.dir / "salida.txt", app.dir / "errores.txt");
   // While the program runs, after the launcher's report (which follows its
   // copiar call), another program reads the clipboard.
@@ -125,6 +144,7 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   bool termino = p.esperar(90);
+  close(mudo);
   json r = informes(app);
   ASSERT_TRUE(termino) << "la ventana no se cerro; informes: " << r << "\n" << prueba::leer(app.dir / "errores.txt");
   EXPECT_TRUE(WIFEXITED(p.estado) && WEXITSTATUS(p.estado) == 0);
@@ -133,6 +153,7 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
   ASSERT_TRUE(l.is_object()) << r;
   EXPECT_FALSE(l.contains("fallo")) << l;
   EXPECT_EQ(l["hoy"].get<std::string>().size(), 10u);
+  EXPECT_EQ(l["orden"], json({"hoy"}));
   EXPECT_EQ(l["tema"], json({{"tema", "sistema"}}));
   EXPECT_EQ(l["lista"], json({"a"}));
   EXPECT_EQ(l["estado"], json({"plantilla desconocida: nadie", "plantilla desconocida: nadie", true}));
