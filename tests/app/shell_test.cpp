@@ -203,3 +203,34 @@ TEST(Guion, DefineUnaFuncionPorOperacionYGuardaLaClaveDentro) {
   EXPECT_NE(app::clave_nueva(), app::clave_nueva());
   EXPECT_EQ(app::clave_nueva().size(), 32u);
 }
+
+TEST_F(Puente, PlantillasReescaneaCadaVezYCreaLaCarpeta) {
+  auto plantilla = [&](const std::string& id) {
+    prueba::escribir(casa / ("Plantillas/" + id + "/plantilla.json"),
+                     "{\"id\": \"" + id + "\", \"hojas\": [{\"nombre\": \"Datos\", \"cols\": [{\"k\": \"id\"}]}]}");
+    prueba::escribir(casa / ("Plantillas/" + id + "/vista.html"), "<p>");
+  };
+  auto ids = [](const json& r) {
+    std::vector<std::string> v;
+    for (const auto& t : r["lista"]) v.push_back(t["id"]);
+    return v;
+  };
+  json r = api.plantillas();
+  EXPECT_TRUE(fs::is_directory(casa / "Plantillas"));
+  std::vector<std::string> campos;
+  for (auto it = r.begin(); it != r.end(); ++it) campos.push_back(it.key());
+  EXPECT_EQ(campos, (std::vector<std::string>{"lista", "abiertas", "carpeta", "tema", "ubicacion"}));
+  EXPECT_EQ(r["carpeta"], casa / "Plantillas");
+  EXPECT_EQ(r["tema"], "sistema");
+  EXPECT_TRUE(r["ubicacion"].contains("temporal"));
+
+  plantilla("a");
+  plantilla("b");
+  EXPECT_EQ(ids(api.plantillas()), (std::vector<std::string>{"a", "b"}));
+  ASSERT_EQ(api.abrir("a")["ok"], true);
+  fs::remove_all(casa / "Plantillas/a");
+  plantilla("c");
+  r = api.plantillas();
+  EXPECT_EQ(ids(r), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(r["abiertas"], json::array());
+}
