@@ -551,6 +551,11 @@ TEST_F(Paginas, LaVistaCambiaDeTemaYLaBarraLoGuarda) {
   ASSERT_TRUE(en_vista("arqueo-caja"));
   EXPECT_EQ(js("document.documentElement.dataset.tema"), "claro");
   EXPECT_EQ(js("getComputedStyle(document.body).backgroundColor"), "rgb(247, 248, 252)");
+  // "Mis plantillas" goes back to the launcher, in the same skin.
+  marcar();
+  clic(".cx-inicio");
+  ASSERT_TRUE(en_lanzador());
+  EXPECT_EQ(js("document.documentElement.dataset.tema"), "claro");
 }
 
 TEST_F(Paginas, LaXDeOtraPestanaLaCierraSinMoverLaVentana) {
