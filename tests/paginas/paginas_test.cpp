@@ -28,6 +28,7 @@
 #include "app/tema.h"
 #include "carpeta_prueba.h"
 #include "comun/json.h"
+#include "instalador/ubicacion.h"
 #include "registro/ajustes.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
@@ -259,8 +260,10 @@ TEST_F(Paginas, LanzadorDibujaUnaTarjetaPorPlantillaEnElOrdenDeLaLista) {
   for (const auto& t : lista) ids.push_back(t["id"]);
   EXPECT_EQ(valor("[].map.call(document.querySelectorAll('.pl'),function(e){return e.dataset.id})"), ids);
   EXPECT_EQ(texto(".pl[data-id=\"inventario\"] h2"), "Inventario");
-  EXPECT_EQ(contar(".aviso-temp"), 0);
-  EXPECT_EQ(contar(".alto.on"), 0);
+  // A build inside a temporary folder (a clone under /tmp) rightly shows the notice.
+  const int temporal = instalador::_en_temporal(CASA->str()) ? 1 : 0;
+  EXPECT_EQ(contar(".aviso-temp"), temporal);
+  EXPECT_EQ(contar(".alto.on"), temporal);
   // The launcher probe of the self-test, as it evaluates it.
   json sonda = json::parse(js("JSON.stringify({aviso:!!document.querySelector('.alto.on'),tarjetas:document."
                               "querySelectorAll('.pl').length,franja:!!document.querySelector('.aviso-temp'),"
@@ -314,7 +317,10 @@ TEST_F(Paginas, LanzadorAvisaCuandoCorreDesdeUnaCarpetaTemporal) {
   ASSERT_TRUE(visto);
   EXPECT_NE(t.find("carpeta temporal"), std::string::npos) << t;
   EXPECT_TRUE(boton) << "falta el botón que cierra el programa";
-  EXPECT_TRUE(esperar("!document.querySelector('.alto.on') && !document.querySelector('.aviso-temp')"));
+  if (instalador::_en_temporal(CASA->str()))  // the build itself lies in a temporary folder
+    EXPECT_TRUE(esperar("document.querySelector('.alto.on') && document.querySelector('.aviso-temp')"));
+  else
+    EXPECT_TRUE(esperar("!document.querySelector('.alto.on') && !document.querySelector('.aviso-temp')"));
 }
 
 TEST_F(Paginas, ElegirTemaEnElLanzadorLoAplicaYLoGuarda) {
