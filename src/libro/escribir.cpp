@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "comun/texto.h"
+#include "libro/compresion.h"
 #include "libro/estilos.h"
 #include "libro/libro.h"
 #include "libro/manifiesto.h"
@@ -235,7 +236,11 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
   if (!ws_config) anotar(LXW_ERROR_SHEETNAME_ALREADY_USED);
 
   int err_sistema = 0;
-  lxw_error cierre = workbook_close(wb);  // frees the workbook whatever happens
+  lxw_error cierre;
+  {
+    Compresion_rapida rapida;
+    cierre = workbook_close(wb);
+  }  // frees the workbook whatever happens
   if (cierre != LXW_NO_ERROR) err_sistema = errno;
   if (err != LXW_NO_ERROR || cierre != LXW_NO_ERROR) {
     lxw_error x = err != LXW_NO_ERROR ? err : cierre;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <zlib.h>
 
 #include "libro/libro.h"
 #include "libro/xlsx.h"
@@ -169,6 +170,56 @@ TEST(Escribir, ReemplazaElLibroYNoDejaTemporal) {
   ASSERT_EQ(libro::escribir(man, libro::semilla(man), d / "datos.xlsx"), std::make_pair(true, std::string("guardado")));
   EXPECT_FALSE(std::filesystem::exists(d / "datos.xlsx.tmp"));
   EXPECT_NO_THROW(libro::xlsx::abrir(d / "datos.xlsx"));
+}
+
+// The raw deflate size of `datos` at `nivel`, with the zip writer's settings.
+size_t desinflado(const std::string& datos, int nivel) {
+  z_stream z{};
+  deflateInit2(&z, nivel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, datos.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(datos.data()));
+  z.avail_in = static_cast<uInt>(datos.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  size_t n = z.total_out;
+  deflateEnd(&z);
+  return n;
+}
+
+// The writer packs its zip at the fastest deflate level: the largest sheet's
+// compressed size is what zlib's fastest level gives, not its default level.
+// Without this a large write takes about twice as long.
+TEST(Escribir, ComprimeAlNivelMasRapido) {
+  prueba::Carpeta d;
+  json man = manifiesto_ventas();
+  json e = libro::semilla(man);
+  for (int i = 0; i < 2000; ++i) e["hojas"]["Ventas"].push_back({{"fecha", "2025-01-01"}, {"monto", i * 1.5}});
+  ASSERT_TRUE(libro::escribir(man, e, d / "datos.xlsx").first);
+  std::string z = prueba::leer(d / "datos.xlsx");
+  auto u16 = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(z[i]) | static_cast<unsigned char>(z[i + 1]) << 8); };
+  auto u32 = [&](size_t i) { return u16(i) | u16(i + 2) << 16; };
+  size_t mayor = 0, comprimido = 0;
+  std::string contenido;
+  for (size_t i = z.find("PK\x03\x04"); i != std::string::npos; i = z.find("PK\x03\x04", i + 4)) {
+    if (u16(i + 8) != 8 || u32(i + 22) <= mayor) continue;
+    mayor = u32(i + 22);
+    comprimido = u32(i + 18);
+    size_t ini = i + 30 + u16(i + 26) + u16(i + 28);
+    std::string plano(mayor, '\0');
+    z_stream s{};
+    inflateInit2(&s, -MAX_WBITS);
+    s.next_in = reinterpret_cast<Bytef*>(z.data() + ini);
+    s.avail_in = static_cast<uInt>(comprimido);
+    s.next_out = reinterpret_cast<Bytef*>(plano.data());
+    s.avail_out = static_cast<uInt>(plano.size());
+    ASSERT_EQ(inflate(&s, Z_FINISH), Z_STREAM_END);
+    inflateEnd(&s);
+    contenido = plano;
+  }
+  ASSERT_GT(mayor, 50000u);
+  EXPECT_EQ(comprimido, desinflado(contenido, Z_BEST_SPEED));
+  EXPECT_NE(comprimido, desinflado(contenido, Z_DEFAULT_COMPRESSION));
 }
 
 TEST(Escribir, LibroAbiertoEnLibreOfficeSeRechaza) {
