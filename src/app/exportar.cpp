@@ -25,14 +25,7 @@ bool es_tipo_numero(const std::string& tipo) { return tipo == "bs" || tipo == "u
 // The number in a money or number column: empty text, null and false are 0;
 // a text is read with a decimal point. Anything else fails the export.
 double numero_de_campo(const json* v, const std::string& k, size_t fila) {
-  if (!v || v->is_null()) return 0.0;
-  if (v->is_boolean()) return v->get<bool>() ? 1.0 : 0.0;
-  if (v->is_number()) return v->get<double>();
-  if (v->is_string()) {
-    const std::string& s = v->get_ref<const std::string&>();
-    if (s.empty()) return 0.0;
-    if (auto d = _leer_decimal(s)) return *d;
-  }
+  if (auto d = _numero(v)) return *d;
   throw std::runtime_error("No se pudo exportar: el valor \"" + comun::texto(*v) + "\" de la columna " +
                            k + " (fila " + std::to_string(fila) +
                            ") no es un numero escrito con punto decimal.");

@@ -52,4 +52,16 @@ std::string _fijo(double d, int decimales) {
   }
 }
 
+std::optional<double> _numero(const json* v) {
+  if (!v || v->is_null()) return 0.0;
+  if (v->is_boolean()) return v->get<bool>() ? 1.0 : 0.0;
+  if (v->is_number()) return v->get<double>();
+  if (v->is_string()) {
+    const std::string& s = v->get_ref<const std::string&>();
+    if (s.empty()) return 0.0;
+    return _leer_decimal(s);
+  }
+  return std::nullopt;
+}
+
 }  // namespace app

@@ -144,14 +144,7 @@ std::string pedir(const std::string& url) {
 // `promedio` as a number: missing, null, false and empty text are 0; a text is
 // read with a decimal point.
 double tasa_de(const json* v) {
-  if (!v || v->is_null()) return 0.0;
-  if (v->is_boolean()) return v->get<bool>() ? 1.0 : 0.0;
-  if (v->is_number()) return v->get<double>();
-  if (v->is_string()) {
-    const std::string& s = v->get_ref<const std::string&>();
-    if (s.empty()) return 0.0;
-    if (auto d = _leer_decimal(s)) return *d;
-  }
+  if (auto d = _numero(v)) return *d;
   throw Fallo{"Tasa", "el valor de promedio (" + comun::texto(*v) + ") no es un numero"};
 }
 

@@ -35,6 +35,9 @@ std::string minusculas(const std::string& s);
 std::string mayusculas(const std::string& s);
 std::string recortar(const std::string& s);
 
+// Appends the UTF-8 bytes of code point `cp`.
+void anadir_utf8(std::string& out, unsigned cp);
+
 // True when the bytes are well-formed UTF-8.
 bool utf8_valido(const std::string& s);
 

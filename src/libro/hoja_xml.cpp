@@ -10,23 +10,6 @@ namespace {
 
 [[noreturn]] void roto() { throw std::runtime_error("la hoja no es XML valido"); }
 
-void utf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Appends character data with its entities decoded and line ends normalised.
 void decodificar(std::string_view s, std::string& out) {
@@ -57,7 +40,7 @@ void decodificar(std::string_view s, std::string& out) {
       bool hex = ent[1] == 'x';
       auto r = std::from_chars(ent.data() + (hex ? 2 : 1), ent.data() + ent.size(), cp, hex ? 16 : 10);
       if (r.ec != std::errc() || r.ptr != ent.data() + ent.size() || cp > 0x10FFFF) roto();
-      utf8(out, cp);
+      comun::anadir_utf8(out, cp);
     } else {
       roto();
     }

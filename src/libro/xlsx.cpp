@@ -132,18 +132,6 @@ int hex(char c) {
   return -1;
 }
 
-void utf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Text of a string item (<si> or <is>): plain text or rich-text runs joined;
 // phonetic runs (<rPh>) left out.
@@ -253,7 +241,7 @@ std::string desescapar(const std::string& s) {
     if (ok && cp >= 0xD800 && cp <= 0xDFFF) ok = false;
     out.append(s, i, p - i);
     if (ok) {
-      utf8(out, cp);
+      comun::anadir_utf8(out, cp);
       i = p + 7;
     } else {
       out += "_x";

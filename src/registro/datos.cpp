@@ -55,13 +55,7 @@ json& filas_de(json& st, const std::string& hoja) {
 }
 
 // A missing id: absent, null, false, the empty text or the number zero.
-bool id_ausente(const json* v) {
-  if (!v || v->is_null()) return true;
-  if (v->is_boolean()) return !v->get<bool>();
-  if (v->is_number()) return v->get<double>() == 0.0;
-  if (v->is_string()) return v->get_ref<const std::string&>().empty();
-  return false;
-}
+bool id_ausente(const json* v) { return sin_valor(v); }
 
 // The whole number a stored id stands for, for numbering a new row.
 long long numero_de_id(const json* v) {
