@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "comun/texto.h"
+
 namespace libro::xlsx {
 
 namespace {
