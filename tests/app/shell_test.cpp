@@ -10,6 +10,7 @@
 #include "app/vistas.h"
 #include "carpeta_prueba.h"
 #include "registro/ajustes.h"
+#include "registro/base_prueba.h"
 #include "registro/catalogo.h"
 #include "registro/pestanas.h"
 
@@ -35,18 +36,15 @@ TEST(Direccion, RutasDeWindowsYPosixConSuTema) {
   for (const auto& c : casos) EXPECT_EQ(app::direccion(c.ruta, c.tema, c.piel), c.url) << c.ruta;
 }
 
-class ConCasa : public ::testing::Test {
+class ConCasa : public ConBase {
  protected:
-  prueba::Carpeta casa;
   void SetUp() override {
-    registro::fijar_base(casa.str());
-    registro::ABIERTAS.clear();
-    registro::PLANTILLAS = {};
+    ConBase::SetUp();
     // No session bus: the desktop cannot be asked, so "sistema" is dark.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
   }
   void TearDown() override {
-    registro::fijar_base("");
+    ConBase::TearDown();
     app::LANZADOR.clear();
   }
 };

@@ -29,6 +29,7 @@
 #include "carpeta_prueba.h"
 #include "comun/json.h"
 #include "instalador/ubicacion.h"
+#include "servidor_tasa.h"
 #include "registro/ajustes.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
@@ -696,56 +697,9 @@ TEST_F(Paginas, UnaVistaSinSuIdLoTomaDelCatalogo) {
   app::API().cerrar_pestana("sin-marca", "sin-marca");
 }
 
-// A tiny HTTPS server on 127.0.0.1 standing in for the exchange-rate service:
-// it answers every GET with the status and body in the file "respuesta".
-const char* SERVIDOR_TASA = R"(
-import http.server, os, ssl, sys
-carpeta = sys.argv[1]
-def ruta(n): return os.path.join(carpeta, n)
-class H(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        with open(ruta("respuesta"), "rb") as f:
-            estado, _, cuerpo = f.read().partition(b"\n")
-        self.send_response(int(estado))
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(cuerpo)))
-        self.end_headers()
-        self.wfile.write(cuerpo)
-    def log_message(self, *a): pass
-srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), H)
-ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-ctx.load_cert_chain(ruta("cert.pem"), ruta("clave.pem"))
-srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
-with open(ruta("puerto.tmp"), "w") as f: f.write(str(srv.server_address[1]))
-os.rename(ruta("puerto.tmp"), ruta("puerto"))
-srv.serve_forever()
-)";
-
 TEST_F(Paginas, TraerTasaBcvLaMuestraYLaGuarda) {
-  prueba::Carpeta web;
-  std::string orden = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                      " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                      (web / "clave.pem") + "' -out '" + (web / "cert.pem") + "' >/dev/null 2>&1";
-  ASSERT_EQ(std::system(orden.c_str()), 0) << "openssl no pudo hacer el certificado";
-  prueba::escribir(web / "servidor.py", SERVIDOR_TASA);
-  prueba::escribir(web / "respuesta", "200\n{\"promedio\": 245.5, \"fechaActualizacion\": \"2026-12-14T16:02:00.000Z\"}");
-  pid_t servidor = fork();
-  if (servidor == 0) {
-    execlp("python3", "python3", (web / "servidor.py").c_str(), web.str().c_str(), (char*)nullptr);
-    _exit(127);
-  }
-  struct Parar {
-    pid_t pid;
-    ~Parar() {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-      unsetenv("CUADRIX_TASA_URL");
-      unsetenv("CUADRIX_TASA_CA");
-    }
-  } parar{servidor};
-  ASSERT_TRUE(esperar_que([&] { return fs::exists(web / "puerto"); })) << "el servidor HTTPS no arrancó";
-  setenv("CUADRIX_TASA_URL", ("https://127.0.0.1:" + prueba::leer(web / "puerto")).c_str(), 1);
-  setenv("CUADRIX_TASA_CA", (web / "cert.pem").c_str(), 1);
+  prueba::ServidorTasa servidor("200", R"({"promedio": 245.5, "fechaActualizacion": "2026-12-14T16:02:00.000Z"})");
+  ASSERT_EQ(servidor.error, "");
 
   abrir_por_tarjeta("arqueo-caja");
   clic("#traer-tasa");
@@ -757,7 +711,7 @@ TEST_F(Paginas, TraerTasaBcvLaMuestraYLaGuarda) {
   EXPECT_TRUE(esperar("!document.getElementById('traer-tasa').disabled"));
 
   // When the service fails the page says so and the rate stays as it was.
-  prueba::escribir(web / "respuesta", "503\n{}");
+  servidor.responder("503", "{}");
   js("document.querySelectorAll('.cx-aviso').forEach(function(a){a.remove()}),true");
   clic("#traer-tasa");
   ASSERT_TRUE(esperar("document.querySelector('.cx-aviso.error')"));

@@ -10,6 +10,19 @@ namespace {
 
 const std::string RAYA(66, '=');
 
+// The theme section of a run with at least one view, all checks passing, and
+// the heading of the tab section after it.
+const std::vector<std::string> SECCION_TEMA = {
+      "PRUEBA tema",
+      "   OK    el boton pone la pagina en claro  ·  fondo=rgb(247, 248, 252) tinta=rgb(20, 20, 31)",
+      "   OK    en claro la tinta es oscura, no gris sobre blanco  ·  color=rgb(20, 20, 31)",
+      "   OK    y vuelve a oscuro  ·  fondo=rgb(10, 10, 17)",
+      "   OK    el tema aguanta el cambio de plantilla  ·  data-tema=claro fondo=rgb(247, 248, 252)",
+      "   OK    la preferencia queda guardada del lado del programa  ·  ajustes.json dice «claro»",
+      "",
+      "PRUEBA cerrar pestana",
+};
+
 // Runs `cuadrix --probar` in an app folder with the program's web/ and these
 // templates; the report's lines (empty lines kept). Fails the test when the
 // run does not end by itself within `segundos`.
@@ -71,16 +84,9 @@ TEST(Probar, LasTresPlantillasDeEjemplo) {
     EXPECT_GT(d["filas"].get<int>(), 0) << ids[i];
     EXPECT_FALSE(d["titulo"].get<std::string>().empty()) << ids[i];
   }
-  const std::vector<std::string> resto = {
-      "",
-      "PRUEBA tema",
-      "   OK    el boton pone la pagina en claro  ·  fondo=rgb(247, 248, 252) tinta=rgb(20, 20, 31)",
-      "   OK    en claro la tinta es oscura, no gris sobre blanco  ·  color=rgb(20, 20, 31)",
-      "   OK    y vuelve a oscuro  ·  fondo=rgb(10, 10, 17)",
-      "   OK    el tema aguanta el cambio de plantilla  ·  data-tema=claro fondo=rgb(247, 248, 252)",
-      "   OK    la preferencia queda guardada del lado del programa  ·  ajustes.json dice «claro»",
-      "",
-      "PRUEBA cerrar pestana",
+  std::vector<std::string> resto = {""};
+  resto.insert(resto.end(), SECCION_TEMA.begin(), SECCION_TEMA.end());
+  resto.insert(resto.end(), {
       "   OK    todas las vistas pintan la barra de pestanas  ·  sin barra: ninguna",
       "   OK    la barra muestra las abiertas con su X  ·  2 pestanas · 2 cierres",
       "   OK    cerrar la activa salta a la vecina  ·  vecina=arqueo-caja · titulo=" +
@@ -94,7 +100,7 @@ TEST(Probar, LasTresPlantillasDeEjemplo) {
       RAYA,
       "  TODO BIEN",
       RAYA,
-  };
+  });
   for (size_t i = 0; i < resto.size(); ++i) EXPECT_EQ(r[4 + i], resto[i]) << "line " << 5 + i;
   // The theme preference is put back as it was found: no settings file, "sistema".
   EXPECT_EQ(prueba::leer(app.dir / "ajustes.json"), "{\n  \"tema\": \"sistema\"\n}");
@@ -129,22 +135,14 @@ TEST(Probar, UnaVistaQueFalta) {
   ASSERT_EQ(r.size(), 19u);
   lanzador_ini(r[0], 2);
   EXPECT_EQ(r[1].rfind("PRUEBA arqueo-caja    {", 0), 0u) << r[1];
-  const std::vector<std::string> resto = {
-      "PRUEBA malo           NO ABRIO: A esa plantilla le falta su vista.html",
-      "",
-      "PRUEBA tema",
-      "   OK    el boton pone la pagina en claro  ·  fondo=rgb(247, 248, 252) tinta=rgb(20, 20, 31)",
-      "   OK    en claro la tinta es oscura, no gris sobre blanco  ·  color=rgb(20, 20, 31)",
-      "   OK    y vuelve a oscuro  ·  fondo=rgb(10, 10, 17)",
-      "   OK    el tema aguanta el cambio de plantilla  ·  data-tema=claro fondo=rgb(247, 248, 252)",
-      "   OK    la preferencia queda guardada del lado del programa  ·  ajustes.json dice «claro»",
-      "",
-      "PRUEBA cerrar pestana",
+  std::vector<std::string> resto = {"PRUEBA malo           NO ABRIO: A esa plantilla le falta su vista.html", ""};
+  resto.insert(resto.end(), SECCION_TEMA.begin(), SECCION_TEMA.end());
+  resto.insert(resto.end(), {
       "   FALLA todas las vistas pintan la barra de pestanas  ·  sin barra: malo",
       "   (hacen falta 2 vistas CON barra de pestanas para probar esto)",
       "",
       "PRUEBA lanzador     tarjetas=2",
-  };
+  });
   for (size_t i = 0; i < resto.size(); ++i) EXPECT_EQ(r[2 + i], resto[i]) << "line " << 3 + i;
   std::ifstream f(app.dir / "informe.txt");
   std::string todo((std::istreambuf_iterator<char>(f)), {});

@@ -1,9 +1,11 @@
-// A home folder of its own for each registry test.
+// A home folder of its own for each registry test, with the registry's
+// tables emptied.
 #pragma once
 #include <gtest/gtest.h>
 
 #include "carpeta_prueba.h"
 #include "registro/catalogo.h"
+#include "registro/datos.h"
 #include "registro/pestanas.h"
 
 class ConBase : public ::testing::Test {
@@ -13,6 +15,8 @@ class ConBase : public ::testing::Test {
     registro::fijar_base(casa.str());
     registro::ABIERTAS.clear();
     registro::PLANTILLAS = {};
+    registro::ESTADOS.clear();
+    registro::ULTIMO.clear();
   }
   void TearDown() override { registro::fijar_base(""); }
   // Writes Plantillas/<carpeta>/plantilla.json.

@@ -28,8 +28,6 @@ class Datos : public ConBase {
  protected:
   void SetUp() override {
     ConBase::SetUp();
-    registro::ESTADOS.clear();
-    registro::ULTIMO.clear();
     plantilla("caja", MANIFIESTO);
     registro::escanear();
   }

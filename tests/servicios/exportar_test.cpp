@@ -28,8 +28,6 @@ class Exportar : public ConBase {
  protected:
   void SetUp() override {
     ConBase::SetUp();
-    registro::ESTADOS.clear();
-    registro::ULTIMO.clear();
     plantilla("arqueo-caja", MANIFIESTO);
     registro::escanear();
   }

@@ -18,44 +18,11 @@
 #include "registro/base_prueba.h"
 #include "registro/cerrojo.h"
 #include "registro/datos.h"
-
-extern char** environ;
+#include "servidor_tasa.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A small HTTPS server on 127.0.0.1. Every GET is noted in pedidos.txt (path and
-// User-Agent) and answered from the file `respuesta`: a first line with the
-// status (or "dormir <s>" to wait that long first), then the body.
-const char* SERVIDOR = R"(
-import http.server, os, ssl, sys, time
-carpeta = sys.argv[1]
-def ruta(n): return os.path.join(carpeta, n)
-class H(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        with open(ruta("pedidos.txt"), "a") as f:
-            f.write(self.path + "\t" + self.headers.get("User-Agent", "") + "\n")
-        with open(ruta("respuesta"), "rb") as f:
-            estado, _, cuerpo = f.read().partition(b"\n")
-        estado = estado.decode()
-        if estado.startswith("dormir"):
-            time.sleep(float(estado.split()[1]))
-            estado = "200"
-        self.send_response(int(estado))
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(cuerpo)))
-        self.end_headers()
-        self.wfile.write(cuerpo)
-    def log_message(self, *a): pass
-srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), H)
-ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-ctx.load_cert_chain(ruta("cert.pem"), ruta("clave.pem"))
-srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
-with open(ruta("puerto.tmp"), "w") as f: f.write(str(srv.server_address[1]))
-os.rename(ruta("puerto.tmp"), ruta("puerto"))
-srv.serve_forever()
-)";
 
 const char* MANIFIESTO = R"({
   "hojas": [{"nombre": "Mov", "cols": [{"k": "id", "tipo": "entero"}]}],
@@ -67,49 +34,26 @@ const char* MANIFIESTO = R"({
 
 class Tasa : public ConBase {
  protected:
-  prueba::Carpeta web;
-  pid_t servidor = -1;
+  std::unique_ptr<prueba::ServidorTasa> servidor;
   std::string puerto;
 
   void SetUp() override {
     ConBase::SetUp();
-    registro::ESTADOS.clear();
-    registro::ULTIMO.clear();
     plantilla("caja", MANIFIESTO);
     registro::escanear();
 
-    // A certificate of its own for 127.0.0.1, trusted through CUADRIX_TASA_CA.
-    std::string orden = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                        " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                        (web / "clave.pem") + "' -out '" + (web / "cert.pem") + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(orden.c_str()), 0) << "openssl no pudo hacer el certificado";
-    prueba::escribir(web / "servidor.py", SERVIDOR);
-    responder("200", R"({"promedio": 36.5})");
-    std::string py = web / "servidor.py", dir = web.str();
-    char* args[] = {const_cast<char*>("python3"), py.data(), dir.data(), nullptr};
-    ASSERT_EQ(posix_spawnp(&servidor, "python3", nullptr, nullptr, args, environ), 0);
-    for (int i = 0; i < 200 && !fs::exists(web / "puerto"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    puerto = prueba::leer(web / "puerto");
-    ASSERT_FALSE(puerto.empty()) << "el servidor HTTPS no arranco";
-    setenv("CUADRIX_TASA_URL", ("https://127.0.0.1:" + puerto).c_str(), 1);
-    setenv("CUADRIX_TASA_CA", (web / "cert.pem").c_str(), 1);
+    servidor = std::make_unique<prueba::ServidorTasa>();
+    ASSERT_EQ(servidor->error, "");
+    puerto = servidor->puerto;
   }
 
   void TearDown() override {
-    if (servidor > 0) {
-      kill(servidor, SIGTERM);
-      waitpid(servidor, nullptr, 0);
-    }
-    unsetenv("CUADRIX_TASA_URL");
-    unsetenv("CUADRIX_TASA_CA");
+    servidor.reset();
     ConBase::TearDown();
   }
 
-  void responder(const std::string& estado, const std::string& cuerpo) {
-    prueba::escribir(web / "respuesta", estado + "\n" + cuerpo);
-  }
-  std::string pedidos() { return prueba::leer(web / "pedidos.txt"); }
+  void responder(const std::string& estado, const std::string& cuerpo) { servidor->responder(estado, cuerpo); }
+  std::string pedidos() { return servidor->pedidos(); }
   std::string libro() { return casa / "Plantillas/caja/datos.xlsx"; }
 };
 
@@ -220,7 +164,7 @@ TEST_F(Tasa, SoloHttpsConCertificadoVerificado) {
   EXPECT_EQ(pedidos(), "");
 
   // With the CA back, a trailing slash on the base address still gives the path.
-  setenv("CUADRIX_TASA_CA", (web / "cert.pem").c_str(), 1);
+  setenv("CUADRIX_TASA_CA", (servidor->web / "cert.pem").c_str(), 1);
   r = app::traer_tasa(nullptr);
   EXPECT_EQ(r["ok"], true) << r.dump();
   EXPECT_EQ(pedidos(), "/v1/dolares/oficial\tCuadrix/2.0\n");
