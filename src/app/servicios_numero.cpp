@@ -4,11 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "comun/texto.h"
+
 namespace app {
 
 namespace {
 bool blanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool digito(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::optional<double> _leer_decimal(const std::string& s) {
@@ -17,25 +18,10 @@ std::optional<double> _leer_decimal(const std::string& s) {
   while (fin > i && blanco(s[fin - 1])) --fin;
   // The grammar is checked by hand: from_chars alone would also take "inf",
   // "nan" and hexadecimal forms.
-  size_t p = i;
-  bool negativo = false;
-  if (p < fin && (s[p] == '+' || s[p] == '-')) negativo = s[p++] == '-';
-  size_t inicio = p;
-  size_t cifras = 0;
-  while (p < fin && digito(s[p])) ++p, ++cifras;
-  if (p < fin && s[p] == '.') {
-    ++p;
-    while (p < fin && digito(s[p])) ++p, ++cifras;
-  }
-  if (cifras == 0) return std::nullopt;
-  if (p < fin && (s[p] == 'e' || s[p] == 'E')) {
-    ++p;
-    if (p < fin && (s[p] == '+' || s[p] == '-')) ++p;
-    size_t exp = 0;
-    while (p < fin && digito(s[p])) ++p, ++exp;
-    if (exp == 0) return std::nullopt;
-  }
-  if (p != fin) return std::nullopt;
+  int signo = comun::signo_de_decimal(s, i, fin);
+  if (signo < 0) return std::nullopt;
+  bool negativo = signo == 1 && s[i] == '-';
+  size_t inicio = i + static_cast<size_t>(signo);
   double d = 0;
   // Out of the range of a double (1e400, 1e-400) counts as unreadable.
   auto r = std::from_chars(s.data() + inicio, s.data() + fin, d);

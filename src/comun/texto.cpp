@@ -84,6 +84,28 @@ std::string recortar(const std::string& s) {
   return std::string(ini, fin);
 }
 
+int signo_de_decimal(const std::string& s, size_t i, size_t fin) {
+  auto digito = [&](size_t p) { return p < fin && s[p] >= '0' && s[p] <= '9'; };
+  size_t ini = i;
+  if (i < fin && (s[i] == '+' || s[i] == '-')) ++i;
+  int signo = static_cast<int>(i - ini);
+  size_t cifras = 0;
+  while (digito(i)) ++i, ++cifras;
+  if (i < fin && s[i] == '.') {
+    ++i;
+    while (digito(i)) ++i, ++cifras;
+  }
+  if (cifras == 0) return -1;
+  if (i < fin && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < fin && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t exp = 0;
+    while (digito(i)) ++i, ++exp;
+    if (exp == 0) return -1;
+  }
+  return i == fin ? signo : -1;
+}
+
 void anadir_utf8(std::string& out, unsigned cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

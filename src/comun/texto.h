@@ -35,6 +35,12 @@ std::string minusculas(const std::string& s);
 std::string mayusculas(const std::string& s);
 std::string recortar(const std::string& s);
 
+// Length of the sign ("+" or "-") at the start of `s` when `s`, whole, is a
+// decimal number in the usual notation: an optional sign, digits with an
+// optional decimal point (at least one digit), an optional exponent. -1 when it
+// is not ("12,5", "", "inf", "0x10", "1e"). Blanks are not allowed anywhere.
+int signo_de_decimal(const std::string& s, size_t ini, size_t fin);
+
 // Appends the UTF-8 bytes of code point `cp`.
 void anadir_utf8(std::string& out, unsigned cp);
 

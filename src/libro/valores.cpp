@@ -21,24 +21,11 @@ bool es_tipo(const std::string& t) {
 
 std::optional<double> decimal_de_texto(const std::string& entrada) {
   std::string s = comun::recortar(entrada);
-  size_t i = 0, n = s.size();
-  bool negativo = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) negativo = s[i++] == '-';
-  size_t ini = i, cifras = 0;
-  while (i < n && digito(s[i])) ++i, ++cifras;
-  if (i < n && s[i] == '.') {
-    ++i;
-    while (i < n && digito(s[i])) ++i, ++cifras;
-  }
-  if (cifras == 0) return std::nullopt;
-  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t exp = 0;
-    while (i < n && digito(s[i])) ++i, ++exp;
-    if (exp == 0) return std::nullopt;
-  }
-  if (i != n) return std::nullopt;
+  size_t n = s.size();
+  int signo = comun::signo_de_decimal(s, 0, n);
+  if (signo < 0) return std::nullopt;
+  bool negativo = signo == 1 && s[0] == '-';
+  size_t ini = static_cast<size_t>(signo);
   double d = 0;
   auto r = std::from_chars(s.data() + ini, s.data() + n, d, std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) {

@@ -47,3 +47,17 @@ TEST(FormaDeTexto, MinusculasYRecorteUnicode) {
   EXPECT_EQ(comun::recortar("\xC2\xA0 12,5 \t\n"), "12,5");
   EXPECT_EQ(comun::recortar("   "), "");
 }
+
+TEST(FormaDeTexto, GramaticaDeDecimal) {
+  struct Caso {
+    const char* s;
+    int signo;
+  };
+  const Caso casos[] = {{"12", 0},  {"-3.5", 1}, {"+.5", 1}, {"7.", 0},  {"1e3", 0},  {"2E-4", 0},
+                        {"", -1},   {"-", -1},   {".", -1},  {"12,5", -1}, {"1e", -1}, {"inf", -1},
+                        {"0x10", -1}, {" 1", -1}, {"1 ", -1}, {"1.2.3", -1}};
+  for (const auto& c : casos) {
+    std::string s = c.s;
+    EXPECT_EQ(comun::signo_de_decimal(s, 0, s.size()), c.signo) << c.s;
+  }
+}
