@@ -109,6 +109,9 @@ void tarjeta(PlanPanel& p, int col, long fila, const json& etiqueta, const json&
   Estilo dentro{.vertical = LXW_ALIGN_VERTICAL_CENTER, .sangria = 1};
   poner(l, fila + 1, col, etiqueta, sobre(dentro, Estilo{.fuente = F_ET}));
   poner_valor(l, fila + 2, col, formula, sobre(dentro, Estilo{.fuente = F_KPI, .formato = formato_o_num(fmt)}));
+  // A number never spills into the next cell: at 20 points "Bs 28,961.50" needs
+  // both columns of the card, or the spreadsheet shows "###".
+  l.uniones.push_back({fila + 2, {col, col + 1}});
   poner(l, fila + 3, col, pie, sobre(dentro, Estilo{.fuente = F_PIE}));
 }
 

@@ -116,6 +116,9 @@ TEST(Panel, CeldasTarjetasBloquesYFrases) {
   EXPECT_EQ(celda(r, "Panel", "A13").tipo, "inlineStr");
   EXPECT_NE(xml.find("<row r=\"6\" ht=\"4\" customHeight=\"1\">"), std::string::npos);
   EXPECT_NE(xml.find("<row r=\"8\" ht=\"27\" customHeight=\"1\">"), std::string::npos);
+  // The KPI value spans both columns of its card, so a large amount never shows "###".
+  for (const char* union_ : {"A8:B8", "D8:E8", "G8:H8", "A13:B13", "D13:E13", "G13:H13"})
+    EXPECT_NE(xml.find(std::string("<mergeCell ref=\"") + union_ + "\"/>"), std::string::npos) << union_;
 
   // Blocks: rows below the title, values in the next column with the block's
   // format; the generated week ends on the configured day.
