@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/tema.h"
+#include "comun/casa.h"
 #include "comun/rutas.h"
 #include "registro/ajustes.h"
 
@@ -12,14 +13,7 @@ namespace app {
 
 std::string LANZADOR;
 
-std::string carpeta_recursos() {
-  std::string exe = comun::carpeta_ejecutable();
-  std::error_code ec;
-  if (fs::is_directory(fs::path(exe) / "web", ec)) return exe;
-  fs::path compartida = fs::path(exe).parent_path() / "share" / "cuadrix";
-  if (fs::path(exe).filename() == "bin" && fs::is_directory(compartida / "web", ec)) return compartida.string();
-  return exe;
-}
+std::string carpeta_recursos() { return comun::carpetas().recursos; }
 
 std::string recurso(const std::string& rel) { return comun::unir(carpeta_recursos(), rel); }
 

@@ -14,8 +14,8 @@
 namespace app {
 
 // The resource folder: the executable's folder when it holds web/ (the program
-// runs unpackaged), else <prefix>/share/cuadrix beside an installed binary's
-// bin/ when that holds web/, else the executable's folder. It is not the home
+// runs unpackaged), else ../share/cuadrix beside it when that holds web/ (the
+// program is installed), else the executable's folder (comun/casa.h). It is not the home
 // folder, though unpackaged they are the same folder.
 std::string carpeta_recursos();
 

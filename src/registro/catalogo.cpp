@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "comun/casa.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
 #include "comun/texto.h"
@@ -41,7 +42,16 @@ void fijar_base(const std::string& carpeta) {
 std::string base() {
   Candado c(cerrojo());
   if (!base_fijada().empty()) return base_fijada();
-  return comun::carpeta_ejecutable();
+  comun::Carpetas cs = comun::carpetas();
+  if (!cs.semilla.empty()) {
+    // The user's data folder: made on first use, its Plantillas/ seeded once.
+    std::error_code ec;
+    fs::create_directories(cs.casa, ec);
+    std::string error;
+    if (!comun::sembrar(cs.semilla, comun::unir(cs.casa, "Plantillas"), error))
+      std::fprintf(stderr, "%s\n", error.c_str());
+  }
+  return cs.casa;
 }
 
 std::string carpeta_plantillas() {

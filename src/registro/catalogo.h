@@ -1,7 +1,9 @@
 // The catalogue of installed templates and the two folders everything on disk
 // hangs from.
 //
-//   base()                 home folder: the folder of the running executable
+//   base()                 home folder: the executable's folder, or the user's data
+//                          folder when installed or unpacked where the user cannot
+//                          write (comun/casa.h); made and seeded on first use
 //   carpeta_plantillas()   <base>/Plantillas, created when missing (throws when it cannot be)
 //   escanear()             rebuilds PLANTILLAS from the templates folder
 //   lista()                the card list, sorted by category then name
