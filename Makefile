@@ -1,9 +1,10 @@
 # make run   installs what is missing, builds and starts Cuadrix on the example templates
-# make test  installs what is missing, builds and runs every test through CTest
+# make test  installs what is missing, builds and runs every test through CTest,
+#            then the sanitizer build's tests and fuzz driver (make test-san)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test deps build clean
+.PHONY: all run test test-san deps build clean
 
 all: build
 
@@ -19,6 +20,22 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-san
+
+# Sanitizer build: the program, the unit, service and bridge tests and the
+# fuzz driver built with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# folder of their own, run with every report fatal. Leaks are checked, except
+# those of the desktop libraries (GLib, GTK, WebKit, curl), which keep their
+# one-time allocations to the end on purpose.
+SAN ?= build-san
+SAN_ENV = ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+          LSAN_OPTIONS=suppressions=$(CURDIR)/tests/hostil/lsan.supp:print_suppressions=0 \
+          UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+test-san: deps
+	@cmake -S . -B $(SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUADRIX_SANEAR=ON >/dev/null
+	@$(SAN_ENV) cmake --build $(SAN) -j $(JOBS)
+	cd $(SAN) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN)

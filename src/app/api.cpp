@@ -9,6 +9,7 @@
 #include "app/navegacion.h"
 #include "app/plataforma.h"
 #include "app/tasa.h"
+#include "comun/fallo.h"
 #include "comun/fechas.h"
 #include "comun/texto.h"
 #include "instalador/instalar.h"
@@ -177,9 +178,9 @@ json API::atender(const json& llamada) {
       for (size_t i = 1; i <= o.maximo; ++i) x.push_back(i < llamada.size() ? llamada[i] : json(nullptr));
       return {{"r", o.correr(*this, x)}};
     }
-    throw std::runtime_error("Operación desconocida: " + op);
+    throw comun::Fallo("Operación desconocida: " + op);
   } catch (const std::exception& e) {
-    return {{"x", std::string(e.what())}};
+    return {{"x", comun::mensaje_de(e)}};
   } catch (...) {
     return {{"x", "fallo desconocido"}};
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/servicios_numero.h"
+#include "comun/fallo.h"
 #include "comun/rutas.h"
 #include "comun/texto.h"
 #include "registro/catalogo.h"
@@ -31,6 +32,19 @@ double numero_de_campo(const json* v, const std::string& k, size_t fila) {
                            ") no es un numero escrito con punto decimal.");
 }
 
+// Whether a text would not stay one field as it is: it holds the separator, a
+// quote or a line break.
+bool necesita_comillas(const std::string& t) { return t.find_first_of(";\"\r\n") != std::string::npos; }
+
+// A field as the file holds it: between quotes, with its quotes doubled, only
+// when it needs them; every other field is written as it is.
+std::string comillas(const std::string& t) {
+  if (!necesita_comillas(t)) return t;
+  std::string out = "\"";
+  for (char c : t) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + '"';
+}
+
 // One field of a row, for a column of type `tipo` ("" when the column has none).
 std::string campo(const json* v, const std::string& tipo, const std::string& k, size_t fila) {
   if (es_tipo_numero(tipo)) {
@@ -41,8 +55,13 @@ std::string campo(const json* v, const std::string& tipo, const std::string& k, 
   }
   // A missing value and null are written as an empty field, like empty text.
   std::string t = (!v || v->is_null()) ? std::string() : comun::texto(*v);
-  if (tipo == "texto") return "=\"" + t + "\"";
-  return t;
+  if (tipo != "texto") return comillas(t);
+  // A text formula keeps leading zeros and dates as written; a quote inside
+  // its text is doubled, as the formula language asks.
+  std::string formula = "=\"";
+  for (char c : t) formula += c == '"' ? std::string("\"\"") : std::string(1, c);
+  formula += '"';
+  return necesita_comillas(t) ? comillas(formula) : formula;
 }
 
 // True when `s` could not serve as part of one file name inside the output
@@ -108,13 +127,13 @@ json exportar_csv(const json& pid_, const json& hoja) {
 
   const std::string nombre_hoja = hoja.is_string() ? hoja.get<std::string>() : comun::texto(hoja);
   if (!cols || !cols->is_array())
-    throw std::runtime_error("La hoja " + nombre_hoja + " de la plantilla " + pid +
+    throw comun::Fallo("La hoja " + nombre_hoja + " de la plantilla " + pid +
                              " no tiene columnas (cols).");
   std::vector<std::pair<std::string, std::string>> columnas;  // (k, tipo)
   for (const json& c : *cols) {
     const json* k = comun::miembro(c, "k");
     if (!k)
-      throw std::runtime_error("Una columna de la hoja " + nombre_hoja + " de la plantilla " + pid +
+      throw comun::Fallo("Una columna de la hoja " + nombre_hoja + " de la plantilla " + pid +
                                " no tiene clave (k).");
     const json* tipo = comun::miembro(c, "tipo");
     columnas.emplace_back(k->is_string() ? k->get<std::string>() : comun::texto(*k),
@@ -131,7 +150,7 @@ json exportar_csv(const json& pid_, const json& hoja) {
   // The whole file is built first, so that an unreadable number leaves no
   // half-written export behind.
   std::string csv = "\xEF\xBB\xBF";
-  for (size_t i = 0; i < columnas.size(); ++i) csv += (i ? ";" : "") + columnas[i].first;
+  for (size_t i = 0; i < columnas.size(); ++i) csv += (i ? ";" : "") + comillas(columnas[i].first);
   csv += "\r\n";
   const json* filas = comun::miembro(snap["hojas"], nombre_hoja);
   if (filas && filas->is_array()) {

@@ -19,6 +19,7 @@
 
 #include "app/plataforma.h"
 #include "app/politica.h"
+#include "comun/json_estricto.h"
 
 namespace plataforma {
 
@@ -220,7 +221,7 @@ gboolean al_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMess
   json pedido;
   bool valido = false;
   try {
-    json m = json::parse(texto);
+    json m = comun::analizar_json(texto);
     valido = m.is_array() && m.size() == 3 && m[0] == AJUSTES.clave && m[1].is_string() && m[2].is_array();
     if (valido) {
       pedido = json::array({m[1]});
@@ -263,7 +264,7 @@ void al_evaluar(GObject* obj, GAsyncResult* res, gpointer d) {
   if (!jsc_value_is_undefined(v) && !jsc_value_is_null(v)) {
     char* s = jsc_value_to_json(v, 0);
     try {
-      r = s ? json::parse(s) : json(nullptr);
+      r = s ? comun::analizar_json(s) : json(nullptr);
     } catch (const std::exception&) {
       r = nullptr;
     }

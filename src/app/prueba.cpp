@@ -9,6 +9,7 @@
 
 #include "app/api.h"
 #include "app/plataforma.h"
+#include "comun/json_estricto.h"
 #include "comun/texto.h"
 #include "registro/ajustes.h"
 #include "registro/catalogo.h"
@@ -131,7 +132,7 @@ std::optional<json> mirar(const std::string& js, int intentos) {
 json lee() {
   auto r = mirar(CONSULTA);
   if (!r || (r->is_string() && r->get_ref<const std::string&>().empty())) return json::object();
-  return json::parse(r->get<std::string>());
+  return comun::analizar_json(r->get<std::string>());
 }
 
 void prueba() {
@@ -163,7 +164,7 @@ void prueba() {
       continue;
     }
     try {
-      json d = json::parse(resp->get<std::string>());
+      json d = comun::analizar_json(resp->get<std::string>());
       const json* p = comun::miembro(d, "pestanas");
       if (p && p->is_number() && p->get<double>() != 0) con_barra.push_back(id);
     } catch (const json::exception&) {

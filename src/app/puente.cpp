@@ -4,6 +4,7 @@
 
 #include "app/api.h"
 #include "app/plataforma.h"
+#include "comun/json_estricto.h"
 #include "comun/texto.h"
 
 namespace app {
@@ -17,7 +18,7 @@ int puente(std::istream& entrada, std::FILE* salida) {
     json llamada;
     bool leida = false;
     try {
-      llamada = json::parse(linea);
+      llamada = comun::analizar_json(linea);
       leida = true;
     } catch (const std::exception& e) {
       r = {{"x", std::string("Línea que no es JSON: ") + e.what()}};

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/servicios_numero.h"
+#include "comun/fallo.h"
 #include "comun/fechas.h"
 #include "comun/json_estricto.h"
 #include "comun/texto.h"
@@ -141,9 +142,10 @@ std::string pedir(const std::string& url) {
   return cuerpo;
 }
 
-// `promedio` as a number: missing, null, false and empty text are 0; a text is
-// read with a decimal point.
+// `promedio` as a number: a JSON number, or a text read with a decimal point.
+// Missing, null, true/false, lists, objects and empty text are no rate (0).
 double tasa_de(const json* v) {
+  if (!v || !(v->is_number() || v->is_string())) return 0;
   if (auto d = _numero(v)) return *d;
   throw Fallo{"Tasa", "el valor de promedio (" + comun::texto(*v) + ") no es un numero"};
 }
@@ -193,7 +195,7 @@ json traer_tasa(const json& pid) {
         registro::guardar_config(id, "tasa_bcv", _fijo(tasa, 4));
         registro::guardar_config(id, "tasa_fecha", fecha);
       } catch (const std::exception& e) {
-        throw Fallo{"Plantilla", e.what()};
+        throw Fallo{"Plantilla", comun::mensaje_de(e)};
       }
     }
     return json{{"ok", true}, {"tasa", tasa}, {"fecha", fecha}};

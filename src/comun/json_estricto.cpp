@@ -17,6 +17,35 @@ bool leer_archivo(const std::string& ruta, std::string& bytes) {
   return true;
 }
 
+json analizar_json(std::string_view t) {
+  // Refusals are the library's own parse errors, so that callers catch them
+  // like any other.
+  auto rechazo = [](size_t byte, const std::string& por_que) {
+    return json::parse_error::create(101, byte + 1, por_que, nullptr);
+  };
+  if (size_t nul = t.find('\0'); nul != std::string_view::npos) throw rechazo(nul, "lleva un byte nulo (NUL)");
+  // Depth of lists and objects outside texts; brackets inside texts (with
+  // their escapes) do not count.
+  int nivel = 0;
+  bool en_texto = false, escapado = false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    char c = t[i];
+    if (en_texto) {
+      if (escapado) escapado = false;
+      else if (c == '\\') escapado = true;
+      else if (c == '"') en_texto = false;
+    } else if (c == '"') {
+      en_texto = true;
+    } else if (c == '[' || c == '{') {
+      if (++nivel > PROFUNDIDAD_JSON)
+        throw rechazo(i, "anida listas u objetos a más de " + std::to_string(PROFUNDIDAD_JSON) + " niveles");
+    } else if (c == ']' || c == '}') {
+      --nivel;
+    }
+  }
+  return json::parse(t);
+}
+
 std::optional<json> json_de_texto(const std::string& bytes, std::string& error) {
   if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     error = "empieza con una marca de orden de bytes (BOM)";
@@ -27,7 +56,7 @@ std::optional<json> json_de_texto(const std::string& bytes, std::string& error) 
     return std::nullopt;
   }
   try {
-    return json::parse(bytes);
+    return analizar_json(bytes);
   } catch (const json::exception& e) {
     error = std::string("JSON invalido: ") + e.what();
     return std::nullopt;

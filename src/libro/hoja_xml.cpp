@@ -124,14 +124,16 @@ struct Escaner {
   }
 
   // Character data from p up to the next tag, CDATA sections and comments
-  // included; p ends on that tag's '<'.
+  // included; p ends on that tag's '<', with at least one byte after it, so
+  // that callers may look at x[p + 1]. Text always stands inside an element,
+  // so the end of the sheet here is broken XML.
   void texto(std::string* out) {
-    while (p < x.size()) {
+    while (true) {
       size_t lt = x.find('<', p);
-      if (lt == std::string_view::npos) roto();
+      if (lt == std::string_view::npos || lt + 1 >= x.size()) roto();
       if (out) decodificar(x.substr(p, lt - p), *out);
       p = lt;
-      if (p + 1 < x.size() && x[p + 1] != '!') return;
+      if (x[p + 1] != '!') return;
       if (x.compare(p, 9, "<![CDATA[") == 0) {
         size_t f = x.find("]]>", p + 9);
         if (f == std::string_view::npos) roto();
@@ -188,6 +190,7 @@ void recorrer_hoja(std::string_view xml, long desde, int n, const std::function<
   while (true) {
     size_t lt = xml.find('<', e.p);
     if (lt == std::string_view::npos) return;  // a sheet without data
+    if (lt + 1 >= xml.size()) roto();
     e.p = lt;
     if (e.saltar_especial()) continue;
     size_t q = e.p + 1;

@@ -207,7 +207,7 @@ PlanPanel _panel(const json& man, const json& e, const json& pan, std::pair<std:
         if (!tipo || !gt || !ancla) falla("cada grafico necesita 'tipo', 'titulo' y 'ancla'.");
         Grafico gr;
         gr.dona = tipo->is_string() && tipo->get<std::string>() == "dona";
-        gr.titulo = texto_de(*gt);
+        if (!gt->is_null()) gr.titulo = texto_de(*gt);
         if (const json* c = comun::miembro(*g, "color"); c && !c->is_null()) gr.color = color_de(*c, "un grafico");
         std::tie(gr.fila_ancla, gr.col_ancla) = celda_de(*ancla);
         gr.fila = fila;
@@ -236,6 +236,10 @@ void _vestir(lxw_chart* ch, const std::string* titulo, bool ejes) {
     f.bold = LXW_TRUE;
     f.color = 0xF2F2F7;
     chart_title_set_name_font(ch, &f);
+  } else {
+    // Spreadsheet programs title a one-series chart with its series' name
+    // unless told not to.
+    chart_title_off(ch);
   }
   lxw_chart_font texto{};
   texto.size = 9;
@@ -288,7 +292,7 @@ lxw_error volcar_panel(const PlanPanel& p, lxw_workbook* wb, lxw_worksheet* ws, 
       chart_series_set_labels_options(s, LXW_FALSE, LXW_FALSE, LXW_FALSE);
       chart_series_set_labels_percentage(s);
       chart_legend_set_position(ch, LXW_CHART_LEGEND_BOTTOM);
-      _vestir(ch, &g.titulo, false);
+      _vestir(ch, g.titulo ? &*g.titulo : nullptr, false);
     } else {
       lxw_chart_fill relleno{.color = color_lxw(g.color), .none = 0, .transparency = 0};
       lxw_chart_line sin{.color = 0, .none = LXW_TRUE, .width = 0, .dash_type = 0, .transparency = 0};
@@ -296,7 +300,7 @@ lxw_error volcar_panel(const PlanPanel& p, lxw_workbook* wb, lxw_worksheet* ws, 
       chart_series_set_line(s, &sin);
       chart_set_series_gap(ch, 55);
       chart_legend_set_position(ch, LXW_CHART_LEGEND_NONE);
-      _vestir(ch, &g.titulo, true);
+      _vestir(ch, g.titulo ? &*g.titulo : nullptr, true);
     }
     lxw_chart_options o{};
     o.x_scale = ancho / (ANCHO_BASE * EMU_PIXEL);

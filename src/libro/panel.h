@@ -12,6 +12,7 @@
 //   semana7(fin, formula)          the seven generated rows of a week block
 #pragma once
 #include <string>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,7 @@ namespace libro {
 
 struct Grafico {
   bool dona = false;
-  std::string titulo;
+  std::optional<std::string> titulo;  // nothing when the manifest gives null
   std::uint32_t color = 0xDB2777;
   long fila_ancla = 1;  // 1-based cell of the top-left corner
   int col_ancla = 1;

@@ -26,6 +26,16 @@ namespace {
   throw std::runtime_error("No se pudo leer el libro " + l.ruta + ": " + por_que);
 }
 
+// Bounds of one inflated entry. The largest part of a workbook is a sheet's
+// XML: 33 MB for 100,000 rows of six columns, so 256 MiB holds 100,000 rows of
+// some 45 columns. Such a sheet deflates to a seventh of its size as the
+// program writes it, to a tenth at the strongest level even when its rows
+// repeat; a zip bomb goes past a two-hundredth (deflate's limit is near a
+// thousandth), so a hundred times leaves real workbooks a wide margin.
+constexpr zip_uint64_t ENTRADA_MAXIMA = 256ull << 20;
+constexpr zip_uint64_t PROPORCION_MAXIMA = 100;
+constexpr zip_uint64_t PROPORCION_LIBRE = 1ull << 20;  // small entries may compress better
+
 // Local name of a node, without its namespace prefix.
 const char* local(const char* nombre) {
   const char* p = std::strrchr(nombre, ':');
@@ -45,7 +55,12 @@ pugi::xml_attribute atributo(const pugi::xml_node& n, const char* nombre) {
   return {};
 }
 
-// Whole entry of the archive; false when the archive has no such entry.
+// Whole entry of the archive; false when the archive has no such entry. The
+// size the archive's directory claims is taken only as a ceiling: an entry
+// claiming more than ENTRADA_MAXIMA, or (beyond its first MiB) more than
+// PROPORCION_MAXIMA times its compressed size, is refused before inflating
+// anything, and one whose data runs past its claim is damaged. So the entry is
+// inflated piece by piece into one buffer of its claimed size, never more.
 bool entrada(const Libro& l, const std::string& nombre, std::string& bytes) {
   zip_int64_t i = zip_name_locate(l.z.get(), nombre.c_str(), 0);
   if (i < 0) i = zip_name_locate(l.z.get(), nombre.c_str(), ZIP_FL_NOCASE);
@@ -54,12 +69,28 @@ bool entrada(const Libro& l, const std::string& nombre, std::string& bytes) {
   zip_stat_init(&st);
   if (zip_stat_index(l.z.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
     falla(l, "no se puede leer " + nombre);
+  const zip_uint64_t comprimido = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+  if (st.size > ENTRADA_MAXIMA || (st.size > PROPORCION_LIBRE && st.size / PROPORCION_MAXIMA > comprimido))
+    falla(l, nombre + " es demasiado grande al descomprimirlo (" + std::to_string(st.size >> 20) + " MiB)");
   zip_file_t* f = zip_fopen_index(l.z.get(), i, 0);
   if (!f) falla(l, zip_strerror(l.z.get()));
-  bytes.resize(st.size);
-  zip_int64_t leidos = bytes.empty() ? 0 : zip_fread(f, bytes.data(), st.size);
-  zip_fclose(f);
-  if (leidos < 0 || static_cast<zip_uint64_t>(leidos) != st.size) falla(l, nombre + " esta danado");
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> cierre(f, zip_fclose);
+  const size_t tamano = static_cast<size_t>(st.size);
+  bytes.clear();
+  bytes.reserve(tamano + 1);
+  // One byte more than the claim is asked for, so that data past it shows.
+  constexpr size_t TROZO = 1 << 16;
+  while (true) {
+    const size_t antes = bytes.size();
+    const size_t pedir = std::min(TROZO, tamano + 1 - antes);
+    bytes.resize(antes + pedir);
+    zip_int64_t leidos = zip_fread(f, bytes.data() + antes, pedir);
+    if (leidos < 0) falla(l, nombre + " esta danado");
+    bytes.resize(antes + static_cast<size_t>(leidos));
+    if (bytes.size() > tamano) falla(l, nombre + " esta danado");
+    if (leidos == 0) break;
+  }
+  if (bytes.size() != tamano) falla(l, nombre + " esta danado");
   return true;
 }
 
@@ -193,7 +224,7 @@ json valor(const Libro& l, const CeldaXml& c) {
     size_t estilo = 0;
     std::from_chars(c.s.data(), c.s.data() + c.s.size(), estilo);
     if (estilo < l.fecha_por_estilo.size() && l.fecha_por_estilo[estilo])
-      return texto_fecha(n.get<double>(), l.fecha1904);
+      if (auto f = texto_fecha(n.get<double>(), l.fecha1904)) return *f;
   }
   return n;
 }
@@ -280,13 +311,20 @@ bool formato_fecha(int id, const std::string& codigo) {
   return false;
 }
 
-std::string texto_fecha(double serie, bool fecha1904) {
-  // Whole seconds from the start of the date system, rounded to the nearest.
-  long long segundos = std::llround(serie * 86400.0);
-  long long dias = segundos >= 0 ? segundos / 86400 : -((-segundos + 86399) / 86400);
-  long long resto = segundos - dias * 86400;
+std::optional<std::string> texto_fecha(double serie, bool fecha1904) {
+  // The spreadsheet's dates run from the start of its date system to
+  // 9999-12-31 23:59:59; a serial outside them is no date. The check comes
+  // before any integer arithmetic, which it keeps from overflowing.
   static const long long d1904 = *comun::dias_de_iso("1904-01-01");
   static const long long d1899 = *comun::dias_de_iso("1899-12-30");
+  static const long long d10000 = *comun::dias_de_iso("9999-12-31") + 1;
+  const long long fin = (d10000 - (fecha1904 ? d1904 : d1899)) * 86400;
+  if (!(serie >= 0 && serie * 86400.0 < static_cast<double>(fin))) return std::nullopt;
+  // Whole seconds from the start of the date system, rounded to the nearest.
+  long long segundos = std::llround(serie * 86400.0);
+  if (segundos >= fin) return std::nullopt;
+  long long dias = segundos / 86400;
+  long long resto = segundos - dias * 86400;
   long long dia;
   if (fecha1904) {
     dia = d1904 + dias;

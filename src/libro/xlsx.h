@@ -13,12 +13,14 @@
 // A cell value is a json: null for an empty cell (also a formula without a
 // stored result); a text; an integer when the stored number has neither point
 // nor exponent, a decimal otherwise; true/false; an error's text ("#N/A"); and
-// for a number whose style has a date or time format, the text
-// "YYYY-MM-DD HH:MM:SS" (1900 or 1904 date system). Texts have the format's
+// for a number whose style has a date or time format and that lies in the
+// spreadsheet's date range (from the start of the 1900 or 1904 date system to
+// 9999-12-31), the text "YYYY-MM-DD HH:MM:SS"; outside it, the number. Texts have the format's
 // _xHHHH_ escapes turned back into their characters.
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,7 @@ std::vector<Fila> filas(const Libro& l, const std::string& nombre, long desde, i
 // Internals open to tests: whether a number format code shows a date or time,
 // the text of a date serial, and the _xHHHH_ decoding.
 bool formato_fecha(int id, const std::string& codigo);
-std::string texto_fecha(double serie, bool fecha1904);
+std::optional<std::string> texto_fecha(double serie, bool fecha1904);  // nothing out of range
 std::string desescapar(const std::string& s);
 
 }  // namespace libro::xlsx

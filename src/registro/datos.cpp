@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "comun/fallo.h"
 #include "comun/texto.h"
 #include "libro/libro.h"
 #include "registro/catalogo.h"
@@ -20,7 +21,7 @@ namespace {
 
 const Entrada& _man(const std::string& pid) {
   const Entrada* e = PLANTILLAS.buscar(pid);
-  if (!e) throw std::runtime_error("plantilla desconocida: " + pid);
+  if (!e) throw comun::Fallo("plantilla desconocida: " + pid);
   return *e;
 }
 
@@ -84,7 +85,7 @@ long long numero_de_id(const json* v) {
       if (errno == 0) return n;
     }
   }
-  throw std::runtime_error("No puedo numerar la fila: el id \"" + comun::texto(*v) +
+  throw comun::Fallo("No puedo numerar la fila: el id \"" + comun::texto(*v) +
                            "\" de otra fila no es un numero entero.");
 }
 
@@ -201,7 +202,7 @@ json guardar_ahora(const std::string& pid) {
   Candado c(cerrojo());
   _man(pid);
   if (!ESTADOS.count(pid))
-    throw std::runtime_error("La plantilla " + pid + " no esta cargada: no hay nada que guardar.");
+    throw comun::Fallo("La plantilla " + pid + " no esta cargada: no hay nada que guardar.");
   guardar(pid);
   return ULTIMO.at(pid);
 }

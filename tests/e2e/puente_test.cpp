@@ -2,7 +2,9 @@
 // folder of the test's own with a fake desktop.
 #include <gtest/gtest.h>
 
+#include "app/api.h"
 #include "app_prueba.h"
+#include "hostil/corpus.h"
 
 using prueba::App;
 
@@ -184,4 +186,22 @@ TEST(Arranque, UnEscaneoFallidoTerminaConSuTextoAntesDeLaVentana) {
         << prueba::leer(app.dir / "errores.txt");
     EXPECT_EQ(prueba::leer(app.dir / "salida.txt"), "");
   }
+}
+
+// The hostile lines through the real program: each fails alone, with its
+// reason, and the bridge answers the next line.
+TEST(PuenteProtocolo, LineasHostilesFallanSolasYElProgramaSigue) {
+  App app;
+  app.plantilla("a");
+  auto lineas = prueba::hostil::lineas_puente(app::API::operaciones());
+  lineas.push_back(R"(["hoy"])");
+  auto r = prueba::puente(app, lineas);
+  ASSERT_EQ(r.size(), lineas.size()) << prueba::leer(app.dir / "puente-errores.txt");
+  const size_t ops = app::API::operaciones().size();
+  for (size_t i = 0; i < ops; ++i) EXPECT_NE(r[i].value("x", "").find("niveles"), std::string::npos) << r[i];
+  EXPECT_NE(r[ops].value("x", "").find("NUL"), std::string::npos) << r[ops];
+  EXPECT_NE(r[ops + 1].value("x", "").find("NUL"), std::string::npos) << r[ops + 1];
+  EXPECT_EQ(r[ops + 2], json({{"x", std::string("plantilla desconocida: a\0b", 26)}}));
+  EXPECT_NE(r[ops + 4].value("x", "").find("niveles"), std::string::npos) << r[ops + 4];
+  EXPECT_TRUE(r.back().contains("r")) << r.back();
 }

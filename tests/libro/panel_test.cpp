@@ -204,4 +204,32 @@ TEST(Panel, CeldaSolaYPanelSoloConBloques) {
   EXPECT_FALSE(prueba::parte(d / "b.xlsx", "xl/charts/chart1.xml").empty());
 }
 
+// Values the manifest rules count as absent: the empty text for `panel` and
+// `editable`, null for a chart's `titulo`.
+TEST(Panel, TextoVacioYNuloCuentanComoAusentes) {
+  prueba::Carpeta d;
+  json man = prueba::manifiesto_ventas();
+  man["panel"] = "";
+  man["hojas"][0]["cols"][5]["editable"] = "";
+  json e = libro::semilla(man);
+  e["hojas"]["Ventas"] = json::array({{{"monto", 1}, {"nota", "x"}}});
+  ASSERT_TRUE(libro::escribir(man, e, d / "a.xlsx").first);
+  std::vector<std::string> hojas;
+  for (auto& [n, p] : prueba::hojas_de(d / "a.xlsx")) hojas.push_back(n);
+  EXPECT_EQ(hojas, (std::vector<std::string>{"Ventas", "Gastos", "Config"}));
+  EXPECT_EQ(celda(d / "a.xlsx", "Ventas", "B4").relleno, "FFFFFF");
+  EXPECT_EQ(celda(d / "a.xlsx", "Ventas", "F4").relleno, "");
+
+  for (json titulo : {json("Nada"), json(nullptr)}) {
+    man["panel"] = {{"bloques", {{{"col", 1}, {"fila", 5}, {"titulo", "B"},
+                                  {"grafico", {{"tipo", "dona"}, {"titulo", titulo}, {"ancla", "A20"}}}}}}};
+    ASSERT_TRUE(libro::escribir(man, e, d / "b.xlsx").first);
+    std::string g = prueba::parte(d / "b.xlsx", "xl/charts/chart1.xml");
+    ASSERT_FALSE(g.empty());
+    EXPECT_EQ(g.find("<c:title>") != std::string::npos, titulo.is_string()) << titulo;
+    EXPECT_EQ(g.find("<c:autoTitleDeleted val=\"1\"/>") != std::string::npos, titulo.is_null()) << titulo;
+    EXPECT_EQ(g.find("null"), std::string::npos);
+  }
+}
+
 }  // namespace

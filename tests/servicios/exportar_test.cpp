@@ -89,6 +89,31 @@ TEST_F(Exportar, CadaTipoDeColumnaTieneSuFormato) {
   EXPECT_EQ(prueba::leer(csv("arqueo-caja-tipos.csv")), esperado);
 }
 
+TEST_F(Exportar, TextoConSeparadorComillasOSaltoVaEntreComillas) {
+  // Columns: m bs, u usd, n num, t texto, e entero, s without tipo, r an unknown tipo.
+  struct Caso {
+    const char* t;
+    const char* s;
+    const char* linea;
+  } casos[] = {
+      {"Pan; torta y \"golfeados\"", "a;b",
+       "0,00;0,00;0,00;\"=\"\"Pan; torta y \"\"\"\"golfeados\"\"\"\"\"\"\";;\"a;b\";"},
+      {"dijo \"hola\"", "dijo \"hola\"", "0,00;0,00;0,00;\"=\"\"dijo \"\"\"\"hola\"\"\"\"\"\"\";;\"dijo \"\"hola\"\"\";"},
+      {"línea\r\nnueva", "a\nb", "0,00;0,00;0,00;\"=\"\"línea\r\nnueva\"\"\";;\"a\nb\";"},
+      // Nothing to protect: written as always.
+      {"a, b 'c'", "x,y", "0,00;0,00;0,00;=\"a, b 'c'\";;x,y;"},
+  };
+  json rows = json::array();
+  std::string esperado = std::string(BOM) + "m;u;n;t;e;s;r\r\n";
+  for (const Caso& c : casos) {
+    rows.push_back({{"t", c.t}, {"s", c.s}});
+    esperado += std::string(c.linea) + "\r\n";
+  }
+  filas("Tipos", rows);
+  ASSERT_EQ(app::exportar_csv("arqueo-caja", "Tipos")["ok"], true);
+  EXPECT_EQ(prueba::leer(csv("arqueo-caja-tipos.csv")), esperado);
+}
+
 TEST_F(Exportar, HojaSinFilasYNombreConMayusculaAcentuada) {
   json r = app::exportar_csv("arqueo-caja", "ÉXITO");
   ASSERT_EQ(r["ok"], true) << r.dump();

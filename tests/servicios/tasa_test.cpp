@@ -102,7 +102,8 @@ TEST_F(Tasa, SinPlantillaContestaYNoGuardaNada) {
 TEST_F(Tasa, TasaQueNoEsPositivaNoSeGuarda) {
   const json antes = registro::estado("caja")["config"];
   for (const char* cuerpo : {R"({})", R"({"promedio": null})", R"({"promedio": 0})", R"({"promedio": -36.5})",
-                             R"({"promedio": ""})", R"({"promedio": false})", R"({"promedio": "0.0"})"}) {
+                             R"({"promedio": ""})", R"({"promedio": false})", R"({"promedio": "0.0"})",
+                             R"({"promedio": true})", R"({"promedio": [36.5]})", R"({"promedio": {"v": 36.5}})"}) {
     responder("200", cuerpo);
     EXPECT_EQ(app::traer_tasa("caja").dump(), R"({"ok":false,"error":"La fuente no devolvio una tasa valida."})")
         << cuerpo;
@@ -114,17 +115,18 @@ TEST_F(Tasa, CadaFalloContestaConSuTipoYSuMensaje) {
   const json antes = registro::estado("caja")["config"];
   struct Caso {
     const char* estado;
-    const char* cuerpo;
+    std::string cuerpo;
     const char* tipo;
   } casos[] = {
       {"503", R"({"promedio": 36.5})", "HTTP 503: "},
       {"404", "", "HTTP 404: "},
       {"200", "no es json", "JSON: "},
       {"200", "[36.5]", "JSON: "},
+      {"200", R"({"promedio": 36.5, "x": )" + std::string(400, '[') + std::string(400, ']') + "}", "JSON: "},
+      {"200", std::string("{\"promedio\": 36.5}\0{}", 21), "UTF-8: "},
       {"200", "\xEF\xBB\xBF{\"promedio\": 36.5}", "JSON: "},
       {"200", "{\"promedio\": \"36\xFF\"}", "UTF-8: "},
       {"200", R"({"promedio": "36,5"})", "Tasa: "},
-      {"200", R"({"promedio": [36.5]})", "Tasa: "},
   };
   for (const Caso& c : casos) {
     responder(c.estado, c.cuerpo);
