@@ -27,6 +27,7 @@ namespace instalador {
 namespace {
 
 const char* const PREFIJO_REGISTRO = ".instalacion ";
+const char* const PARCIAL_REGISTRO = ".instalacion.cx-parcial-";
 
 std::string ahora_local() {
   time_t t = std::time(nullptr);
@@ -121,6 +122,21 @@ std::optional<Apartado> leer_registro(const std::string& ruta, std::string& erro
   }
 }
 
+// Removes the half-written files (".cx-parcial") that a cut-short install left
+// in a template's folder; links are not followed.
+void quitar_parciales(const std::string& carpeta) {
+  std::error_code ec;
+  std::vector<fs::path> parciales;
+  for (fs::recursive_directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
+    const std::string nombre = it->path().filename().string();
+    const std::string sufijo = ".cx-parcial";
+    if (nombre.size() > sufijo.size() && nombre.compare(nombre.size() - sufijo.size(), sufijo.size(), sufijo) == 0 &&
+        it->is_regular_file(ec) && !it->is_symlink(ec))
+      parciales.push_back(it->path());
+  }
+  for (const auto& p : parciales) fs::remove(p, ec);
+}
+
 }  // namespace
 
 std::string libro_instalado(const std::string& carpeta) {
@@ -173,7 +189,7 @@ std::optional<Apartado> apartar(const std::string& id, const std::string& carpet
     }
     // The record is written whole under a private name and then linked to its
     // own: a record is either complete or absent.
-    std::string parcial = comun::unir(respaldos, ".instalacion.cx-parcial-" + std::to_string(::getpid()));
+    std::string parcial = comun::unir(respaldos, PARCIAL_REGISTRO + std::to_string(::getpid()));
     escribir_nuevo(parcial, a_json(ap).dump(2) + "\n");
     for (int n = 1;; ++n) {
       ap.registro = comun::unir(respaldos, PREFIJO_REGISTRO + con_contador(sello, n) + ".json");
@@ -251,6 +267,8 @@ std::vector<std::string> recuperar_instalaciones() {
       std::string nombre = e.path().filename().string();
       if (nombre.rfind(PREFIJO_REGISTRO, 0) == 0 && e.path().extension() == ".json" && e.is_regular_file(ec))
         registros.insert(e.path().string());
+      else if (nombre.rfind(PARCIAL_REGISTRO, 0) == 0)
+        ::unlink(e.path().c_str());  // a record cut while written: its install never began
     }
   }
   for (const auto& ruta : registros) {
@@ -260,6 +278,7 @@ std::vector<std::string> recuperar_instalaciones() {
       linea = "No pude leer el registro de una instalación interrumpida " + ruta + ": " + error;
     } else {
       Final f = terminar(*ap);
+      if (f.fallos.empty()) quitar_parciales(ap->carpeta);
       linea = "Instalación interrumpida de " + ap->id + ": ";
       if (!f.fallos.empty()) {
         for (size_t i = 0; i < f.fallos.size(); ++i) linea += (i ? "; " : "") + f.fallos[i];

@@ -186,6 +186,8 @@ TEST(InstalarMatando, ElLibroDelUsuarioSobreviveACadaKill) {
     json e = json::parse(linea, nullptr, false);
     EXPECT_EQ(e["r"]["hojas"]["Datos"], json::parse(R"([{"id": 1, "nota": "mío"}])")) << linea;
     EXPECT_FALSE(fs::exists(app.dir / ("Plantillas/caja/.~lock." + xlsx + "#")));
+    for (const auto& f : fs::recursive_directory_iterator(app.dir / "Plantillas/caja"))
+      EXPECT_EQ(f.path().string().find(".cx-parcial"), std::string::npos) << "archivo a medias: " << f.path();
     for (const auto& f : fs::directory_iterator(app.dir / "Respaldos/caja"))
       EXPECT_NE(f.path().filename().string().rfind(".instalacion ", 0), 0u) << "registro sin terminar: " << f.path();
     return true;

@@ -86,12 +86,16 @@ TEST_F(Apartar, UnArranqueTerminaLaInstalacionCortada) {
     if (std::string(c.hecho) == "borrado") fs::remove(libro);
     if (std::string(c.hecho) == "llevado") fs::copy_file(libro, nuevo);
     if (*c.manifiesto) plantilla("caja", c.manifiesto);
+    // Half-written files of the cut: an extracted one, and a record of another install.
+    prueba::escribir(dir + "/img/logo.png.cx-parcial", "a med");
+    prueba::escribir(respaldos() + "/.instalacion.cx-parcial-99", "{\"id\": ");
 
     EXPECT_EQ(instalador::recuperar_instalaciones(),
               std::vector<std::string>{"Instalación interrumpida de caja: " + c.linea});
     EXPECT_EQ(prueba::leer(libro), DATOS);
     EXPECT_EQ(fs::status(libro).permissions() & fs::perms::all, LECTURA_ESCRITURA);
     EXPECT_EQ(fs::exists(nuevo), c.queda_nuevo);
+    EXPECT_FALSE(fs::exists(dir + "/img/logo.png.cx-parcial"));
     if (c.queda_nuevo) {
       EXPECT_EQ(prueba::leer(nuevo), DATOS);
       EXPECT_EQ(fs::status(nuevo).permissions() & fs::perms::all, LECTURA_ESCRITURA);
