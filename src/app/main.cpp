@@ -14,6 +14,7 @@
 #include "app/prueba.h"
 #include "app/puente.h"
 #include "app/vistas.h"
+#include "instalador/apartar.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
 
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
 
   try {
     registro::Candado c(registro::cerrojo());
+    // An install that a crash or kill cut short gets the user's workbook back
+    // before the scan reads its template.
+    instalador::recuperar_instalaciones();
     registro::escanear();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

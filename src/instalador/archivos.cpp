@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 namespace instalador {
 
@@ -48,7 +50,7 @@ void Salida::escribir(const char* datos, size_t n) {
   }
 }
 
-void Salida::cerrar(long long mtime_ns) {
+void Salida::cerrar(long long mtime_ns, int modo) {
   if (mtime_ns >= 0) {
     struct timespec t[2];
     t[0].tv_sec = 0;
@@ -57,18 +59,26 @@ void Salida::cerrar(long long mtime_ns) {
     t[1].tv_nsec = static_cast<long>(mtime_ns % 1000000000);
     if (::futimens(fd, t) != 0) fallar("No pude fijar la fecha de", ruta, errno);
   }
+  if (modo >= 0 && ::fchmod(fd, static_cast<mode_t>(modo)) != 0) fallar("No pude fijar los permisos de", ruta, errno);
+  if (::fsync(fd) != 0) fallar("No pude escribir", ruta, errno);
   int f = fd;
   fd = -1;
   if (::close(f) != 0) fallar("No pude escribir", ruta, errno);
 }
 
-void copiar_con_fecha(const std::string& origen, const std::string& destino, bool nuevo) {
+namespace {
+
+struct Cierre {
+  int fd;
+  ~Cierre() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void copiar(const std::string& origen, const std::string& destino, bool nuevo, int modo) {
   int in = ::open(origen.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) fallar("No pude leer", origen, errno);
-  struct Cierre {
-    int fd;
-    ~Cierre() { ::close(fd); }
-  } cierre{in};
+  Cierre cierre{in};
   struct stat st;
   if (::fstat(in, &st) != 0) fallar("No pude leer", origen, errno);
   Salida out(destino, nuevo, nuevo ? 0600 : 0666);
@@ -82,7 +92,55 @@ void copiar_con_fecha(const std::string& origen, const std::string& destino, boo
     if (n == 0) break;
     out.escribir(buf, static_cast<size_t>(n));
   }
-  out.cerrar(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
+  out.cerrar(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec, modo);
+}
+
+}  // namespace
+
+void copiar_con_fecha(const std::string& origen, const std::string& destino, bool nuevo) {
+  copiar(origen, destino, nuevo, -1);
+}
+
+void poner_en_su_sitio(const std::string& origen, const std::string& destino, unsigned modo) {
+  std::string parcial = destino + ".cx-parcial";
+  try {
+    copiar(origen, parcial, true, static_cast<int>(modo & 07777));
+    if (::rename(parcial.c_str(), destino.c_str()) != 0) fallar("No pude escribir", destino, errno);
+  } catch (...) {
+    ::unlink(parcial.c_str());
+    throw;
+  }
+  std::string carpeta = std::filesystem::path(destino).parent_path().string();
+  sincronizar_carpeta(carpeta.empty() ? "." : carpeta);
+}
+
+bool mismos_bytes(const std::string& a, const std::string& b) {
+  Cierre fa{::open(a.c_str(), O_RDONLY | O_CLOEXEC)}, fb{::open(b.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (fa.fd < 0 || fb.fd < 0) return false;
+  struct stat sa, sb;
+  if (::fstat(fa.fd, &sa) != 0 || ::fstat(fb.fd, &sb) != 0 || sa.st_size != sb.st_size) return false;
+  std::vector<char> va(1 << 16), vb(1 << 16);
+  char *ba = va.data(), *bb = vb.data();
+  for (;;) {
+    ssize_t n = ::read(fa.fd, ba, va.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t hecho = 0; hecho < n;) {
+      ssize_t m = ::read(fb.fd, bb + hecho, static_cast<size_t>(n - hecho));
+      if (m < 0 && errno == EINTR) continue;
+      if (m <= 0) return false;
+      hecho += m;
+    }
+    if (std::memcmp(ba, bb, static_cast<size_t>(n)) != 0) return false;
+  }
+}
+
+void sincronizar_carpeta(const std::string& carpeta) {
+  int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 void escribir_nuevo(const std::string& ruta, const std::string& bytes) {

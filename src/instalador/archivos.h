@@ -4,7 +4,11 @@
 //
 //   Salida                             a file open for writing (closed on destruction)
 //   copiar_con_fecha(origen, destino)  copy with the source's modification time
+//   poner_en_su_sitio(origen, destino) a copy written beside `destino` and renamed over it
+//   mismos_bytes(a, b)                 whether two files hold the same bytes
 //   escribir_nuevo(ruta, bytes)        a fresh file at `ruta`, replacing what was there
+//
+// Files are flushed to disk before they are closed.
 //
 // Every failure throws std::runtime_error with a Spanish message naming the file.
 #pragma once
@@ -23,8 +27,9 @@ struct Salida {
   Salida& operator=(const Salida&) = delete;
 
   void escribir(const char* datos, size_t n);
-  // Sets the modification time (nanoseconds since the epoch) and closes the file.
-  void cerrar(long long mtime_ns = -1);
+  // Sets the modification time (nanoseconds since the epoch) and, when `modo`
+  // is given, the file mode; flushes the file to disk and closes it.
+  void cerrar(long long mtime_ns = -1, int modo = -1);
 
   std::string ruta;
   int fd = -1;
@@ -33,6 +38,18 @@ struct Salida {
 // Copies `origen` to `destino` with its modification time. With `nuevo`, the
 // copy is created afresh as in Salida.
 void copiar_con_fecha(const std::string& origen, const std::string& destino, bool nuevo);
+
+// Copies `origen` (its bytes and modification time) to `destino` without ever
+// rewriting `destino` in place: the copy is written to `destino` + ".cx-parcial",
+// flushed, given `modo` and renamed over `destino`. When anything fails the
+// partial file is removed and `destino` stays as it was.
+void poner_en_su_sitio(const std::string& origen, const std::string& destino, unsigned modo);
+
+// True when both files can be read and hold the same bytes.
+bool mismos_bytes(const std::string& a, const std::string& b);
+
+// Flushes a folder's entries (a rename, a new or removed file) to disk; errors ignored.
+void sincronizar_carpeta(const std::string& carpeta);
 
 // Writes `bytes` to a fresh file at `ruta` (as Salida with `nuevo`).
 void escribir_nuevo(const std::string& ruta, const std::string& bytes);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,6 +13,7 @@
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
 #include "comun/texto.h"
+#include "instalador/apartar.h"
 #include "instalador/archivos.h"
 #include "instalador/base64.h"
 #include "instalador/paquete.h"
@@ -49,27 +51,66 @@ std::vector<std::string> partes_seguras(const std::string& rel) {
   return r;
 }
 
-// Copies every file entry under `prefijo` into `destino`, in archive order.
-void extraer(const Paquete& paq, const std::string& prefijo, const std::string& destino) {
-  for (size_t i = 0; i < paq.nombres.size(); ++i) {
+// A lock file that a spreadsheet program keeps beside an open workbook
+// (".~lock.datos.xlsx#"): extracted, it would block every later save.
+bool es_archivo_de_bloqueo(const std::string& nombre) {
+  return nombre.rfind(".~lock.", 0) == 0 && nombre.back() == '#';
+}
+
+bool misma_ruta(const fs::path& a, const fs::path& b) {
+  if (a.lexically_normal() == b.lexically_normal()) return true;
+  std::error_code ea, eb;
+  auto ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
+  return !ea && !eb && ca == cb;
+}
+
+// Copies every file entry under `prefijo` into `destino`, in archive order,
+// with the template's manifest (entry `manifiesto`) last, so that the template
+// changes only once its other files are in place. Entries that would land on
+// a path of `protegidas` (the user's workbooks) or on the manifest (a second
+// manifest entry for the same folder) are left out, as are lock files.
+void extraer(const Paquete& paq, const std::string& prefijo, const std::string& destino, size_t manifiesto,
+             const std::vector<std::string>& protegidas) {
+  const fs::path ruta_manifiesto = fs::path(destino) / MANIFIESTO;
+  auto uno = [&](size_t i) {
     const std::string& nombre = paq.nombres[i];
-    if (nombre.compare(0, prefijo.size(), prefijo) != 0) continue;
+    if (nombre.compare(0, prefijo.size(), prefijo) != 0) return;
     auto partes = partes_seguras(nombre.substr(prefijo.size()));
-    if (partes.empty()) continue;
-    if (!es_archivo_comun(paq, i)) continue;  // links and special entries are never created
+    if (partes.empty() || es_archivo_de_bloqueo(partes.back())) return;
+    if (!es_archivo_comun(paq, i)) return;  // links and special entries are never created
     fs::path salida = destino;
     for (const auto& p : partes) salida /= p;
+    if (i != manifiesto && misma_ruta(salida, ruta_manifiesto)) return;
+    for (const auto& p : protegidas)
+      if (misma_ruta(salida, p)) return;
     std::error_code ec;
     fs::create_directories(salida.parent_path(), ec);
     if (ec) throw std::runtime_error("No pude crear la carpeta " + salida.parent_path().string() + ": " + ec.message());
     extraer_entrada(paq, i, salida.string());
-  }
+  };
+  for (size_t i = 0; i < paq.nombres.size(); ++i)
+    if (i != manifiesto) uno(i);
+  uno(manifiesto);
 }
 
-// Installs the template whose manifest is `man` into the templates folder.
-// Returns its record for `puestas`, or nothing with a warning in `aviso`.
-std::optional<json> instalar_plantilla(const Paquete& paq, const std::string& prefijo, const json& man,
-                                       std::string& aviso) {
+// The workbook a manifest names inside `destino`: its `xlsx`, "datos.xlsx"
+// without the key, "" when it names none.
+std::string libro_del_paquete(const json& man, const std::string& destino) {
+  const json* xv = comun::miembro(man, "xlsx");
+  if (!xv) return comun::unir(destino, "datos.xlsx");
+  const std::string& nombre = xv->get_ref<const std::string&>();  // checked as the scan checks it
+  return nombre.empty() ? "" : comun::unir(destino, nombre);
+}
+
+bool es_archivo(const std::string& ruta) {
+  std::error_code ec;
+  return !ruta.empty() && fs::is_regular_file(ruta, ec);
+}
+
+// Installs the template whose manifest is entry `indice` (parsed: `man`) into the
+// templates folder. Returns its record for `puestas`, or nothing with a warning in `aviso`.
+std::optional<json> instalar_plantilla(const Paquete& paq, const std::string& prefijo, size_t indice,
+                                       const json& man, std::string& aviso) {
   const json* idv = comun::miembro(man, "id");
   if (registro::sin_valor(idv)) {
     aviso = "una plantilla del zip no tiene id";
@@ -80,48 +121,63 @@ std::optional<json> instalar_plantilla(const Paquete& paq, const std::string& pr
     return std::nullopt;
   }
   const std::string id = idv->get<std::string>();
+  // A template the launcher would not list is not installed at all.
+  if (std::string f = registro::fallo_de_manifiesto(man); !f.empty()) {
+    aviso = "la plantilla " + id + " del zip no se puede usar (" + f + ")";
+    return std::nullopt;
+  }
   const std::string destino = comun::unir(registro::carpeta_plantillas(), id);
 
-  // The installed workbook is set aside before the package can replace it.
-  const json* xv = comun::miembro(man, "xlsx");
-  std::string libro = xv && xv->is_string() ? xv->get<std::string>() : "datos.xlsx";
-  std::string ruta_libro, guardado;
-  std::error_code ec;
-  if (comun::ruta_relativa(libro)) {
-    ruta_libro = comun::unir(destino, libro);
-    if (fs::is_regular_file(ruta_libro, ec)) {
-      guardado = comun::unir(comun::carpeta_temporal(), "cx_" + id + "_" + comun::ultimo_componente(libro));
-      copiar_con_fecha(ruta_libro, guardado, true);
-    }
-  }
+  // The user's workbook is the one the installed manifest names; the one the
+  // package's manifest names is kept as well. No entry of the package replaces
+  // either. A workbook under a new name starts as a copy of the user's.
+  const std::string instalado = libro_instalado(destino);
+  const std::string nuevo = libro_del_paquete(man, destino);
+  std::vector<std::string> libros;
+  for (const auto& l : {instalado, nuevo})
+    if (es_archivo(l) && (libros.empty() || libros.front() != l)) libros.push_back(l);
+  std::optional<Llevar> llevar;
+  if (!nuevo.empty() && nuevo != instalado && es_archivo(instalado) && !es_archivo(nuevo))
+    llevar = Llevar{instalado, nuevo};
+  std::vector<std::string> protegidas = libros;
+  if (llevar) protegidas.push_back(nuevo);
 
-  auto devolver_libro = [&] {
-    copiar_con_fecha(guardado, ruta_libro, false);
-    fs::remove(guardado, ec);
-  };
+  // Set aside and recorded before anything changes, so that a start after a
+  // crash finds them (recuperar_instalaciones).
+  std::optional<Apartado> ap = apartar(id, destino, libros, llevar);
   try {
+    std::error_code ec;
     fs::create_directories(destino, ec);
     if (ec) throw std::runtime_error("No pude crear la carpeta " + destino + ": " + ec.message());
-    extraer(paq, prefijo, destino);
-    if (!guardado.empty()) devolver_libro();
-  } catch (const std::exception& e) {
-    // The user's workbook goes back before the failure is reported; if even that
-    // fails, the kept copy stays where it is and the message says where.
-    if (!guardado.empty()) {
-      try {
-        devolver_libro();
-      } catch (const std::exception&) {
-        throw std::runtime_error(std::string(e.what()) + ". Tu libro anterior quedó guardado en " + guardado);
-      }
+    if (llevar) {
+      fs::create_directories(fs::path(nuevo).parent_path(), ec);
+      poner_en_su_sitio(instalado, nuevo, ap->libros.front().modo);
     }
-    throw;
+    extraer(paq, prefijo, destino, indice, protegidas);
+  } catch (const std::exception& e) {
+    // Whatever was extracted stays; the user's workbook is checked and put back
+    // if it is missing, and the message says where it is.
+    if (!ap) throw;
+    Final f = terminar(*ap);
+    std::string donde;
+    for (const auto& x : f.fallos) donde += "; " + x;
+    if (f.fallos.empty()) donde = ". Tu libro está completo en " + ap->libros.front().ruta;
+    throw std::runtime_error(std::string(e.what()) + donde);
+  }
+  if (ap) {
+    Final f = terminar(*ap);
+    if (!f.fallos.empty()) {
+      std::string todos;
+      for (const auto& x : f.fallos) todos += (todos.empty() ? "" : "; ") + x;
+      throw std::runtime_error("La plantilla " + id + " quedó instalada, pero " + todos);
+    }
   }
 
   json r;
   r["id"] = id;
   const json* nombre = comun::miembro(man, "nombre");
   r["nombre"] = nombre ? *nombre : json(id);
-  r["actualizada"] = !guardado.empty();
+  r["actualizada"] = ap.has_value();
   return r;
 }
 
@@ -144,6 +200,7 @@ json instalar(const json& ruta_zip) {
 
   json puestas = json::array();
   json avisos = json::array();
+  std::map<std::string, std::string> lugar_de_id;  // id -> where in the package it was installed from
   for (const auto& prefijo : prefijos) {
     const std::string lugar = prefijo.empty() ? "/" : prefijo;
     size_t i = 0;
@@ -157,11 +214,20 @@ json instalar(const json& ruta_zip) {
     }
     if (!man->is_object())
       throw std::runtime_error("El manifiesto " + prefijo + manifiesto + " del .zip no es un objeto JSON.");
+    // Two folders of one package for the same template: the first one installed stays.
+    std::string id = registro::id_de_manifiesto(*man);
+    if (auto otro = lugar_de_id.find(id); !id.empty() && otro != lugar_de_id.end()) {
+      avisos.push_back("el zip trae dos plantillas con el id " + id + ": instalé la de " + otro->second +
+                       " y dejé la de " + lugar);
+      continue;
+    }
     std::string aviso;
-    if (auto puesta = instalar_plantilla(*paq, prefijo, *man, aviso))
+    if (auto puesta = instalar_plantilla(*paq, prefijo, i, *man, aviso)) {
+      lugar_de_id[id] = lugar;
       puestas.push_back(std::move(*puesta));
-    else
+    } else {
       avisos.push_back(aviso);
+    }
   }
   paq.reset();
   registro::escanear();

@@ -79,9 +79,6 @@ std::string id_de_manifiesto(const json& man) {
   return sin_valor(id) ? std::string() : comun::texto(*id);
 }
 
-namespace {
-
-// The manifest checks of the scan; "" when the manifest is usable.
 std::string fallo_de_manifiesto(const json& man) {
   if (!man.is_object()) return "no es un objeto JSON";
   const json* id = comun::miembro(man, "id");
@@ -94,6 +91,8 @@ std::string fallo_de_manifiesto(const json& man) {
   }
   return "";
 }
+
+namespace {
 
 std::string texto_de(const json& man, const char* k, const std::string& defecto) {
   const json* v = comun::miembro(man, k);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "paquete_prueba.h"
@@ -147,6 +148,11 @@ TEST_F(Instalar, PlantillasSaltadasDejanSuAviso) {
       {"id vacio", {{"a/plantilla.json", R"({"id":""})"}}, SIN_ID},
       {"id falso", {{"a/plantilla.json", R"({"id":false})"}}, SIN_ID},
       {"id cero", {{"a/plantilla.json", R"({"id":0})"}}, SIN_ID},
+      {"vista fuera de su carpeta",
+       {{"a/plantilla.json", manifiesto("a", R"(,"vista":"../otra/vista.html")")}},
+       "la plantilla a del zip no se puede usar ("},
+      {"libro absoluto", {{"a/plantilla.json", manifiesto("a", R"(,"xlsx":"/datos.xlsx")")}},
+       "la plantilla a del zip no se puede usar ("},
       {"dos saltadas",
        {{"a/plantilla.json", "{}"}, {"b/plantilla.json", manifiesto("../x")}},
        SIN_ID + "; una plantilla del zip tiene un id que no sirve como nombre de carpeta: ../x"},
@@ -265,16 +271,112 @@ TEST_F(Instalar, UnFalloDevuelveElLibroAntesDeInformar) {
     ADD_FAILURE() << "no falló";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("b/roto.txt"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Tu libro está completo en " + en("b/datos.xlsx")), std::string::npos)
+        << e.what();
   }
   EXPECT_EQ(prueba::leer(en("b/datos.xlsx")), "MIS DATOS");
   EXPECT_EQ(fs::last_write_time(en("b/datos.xlsx")), HACE_TIEMPO);
   EXPECT_EQ(prueba::leer(en("a/datos.xlsx")), "PAQUETE A");  // finished before the failure: stays
-  EXPECT_EQ(todo_en(en("b")), (std::set<std::string>{"datos.xlsx", "plantilla.json"}));
+  // The manifest comes last, so the half-installed template keeps none; no partial file stays.
+  EXPECT_EQ(todo_en(en("b")), (std::set<std::string>{"datos.xlsx"}));
   EXPECT_TRUE(todo_en(tmp.str()).empty());
+  // Only the dated backup stays in Respaldos: no set-aside copy, no record.
+  ASSERT_EQ(todo_en(casa / "Respaldos/b").size(), 1u);
+  EXPECT_EQ(prueba::leer(casa / ("Respaldos/b/" + *todo_en(casa / "Respaldos/b").begin())), "MIS DATOS");
   EXPECT_EQ(registro::PLANTILLAS.size(), 0u);  // a failed call does not rescan
 
   // A manifest that is JSON but no object fails the call as well.
   EXPECT_THROW(instalador::instalar(zip({{"a/plantilla.json", "[1]"}})), std::runtime_error);
+}
+
+// Only the dated backups stay in Respaldos/<id> once an install has finished.
+std::set<std::string> respaldos_que_quedan(const std::string& carpeta) {
+  std::set<std::string> r = todo_en(carpeta);
+  for (const auto& n : r) {
+    EXPECT_EQ(n.find("apartado"), std::string::npos) << n;
+    EXPECT_EQ(n.find(".instalacion"), std::string::npos) << n;
+  }
+  return r;
+}
+
+TEST_F(Instalar, NingunaEntradaReemplazaLosLibrosDelUsuario) {
+  struct Caso {
+    const char* nombre;
+    const char* xlsx_instalado;  // the installed manifest's xlsx key, "" for none
+    const char* xlsx_paquete;    // the package manifest's
+    std::map<std::string, std::string> antes, despues;  // files of the template's folder
+    const char* abre;  // what the workbook the scan now gives the template holds
+  };
+  const Caso casos[] = {
+      {"otro nombre y los dos en disco", R"(,"xlsx":"mio.xlsx")", "",
+       {{"mio.xlsx", "MIO"}, {"datos.xlsx", "DATOS"}},
+       {{"mio.xlsx", "MIO"}, {"datos.xlsx", "DATOS"}},
+       "DATOS"},
+      {"nombre nuevo sin nada: el libro se lleva", "", R"(,"xlsx":"libro 2026.xlsx")",
+       {{"datos.xlsx", "MIS DATOS"}},
+       {{"datos.xlsx", "MIS DATOS"}, {"libro 2026.xlsx", "MIS DATOS"}},
+       "MIS DATOS"},
+      {"nombre nuevo en una subcarpeta", R"(,"xlsx":"viejo.xlsx")", R"(,"xlsx":"sub/nuevo.xlsx")",
+       {{"viejo.xlsx", "MIS DATOS"}},
+       {{"viejo.xlsx", "MIS DATOS"}, {"sub/nuevo.xlsx", "MIS DATOS"}},
+       "MIS DATOS"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    fs::remove_all(casa / "Plantillas");
+    fs::remove_all(casa / "Respaldos");
+    plantilla("caja", manifiesto("caja", c.xlsx_instalado));
+    for (const auto& [rel, bytes] : c.antes) {
+      prueba::escribir(en("caja/" + rel), bytes);
+      fs::permissions(en("caja/" + rel), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      fs::last_write_time(en("caja/" + rel), HACE_TIEMPO);
+    }
+    std::string p = zip({{"caja/plantilla.json", manifiesto("caja", c.xlsx_paquete)},
+                         {"caja/datos.xlsx", "PAQUETE"},
+                         {"caja/mio.xlsx", "PAQUETE"},
+                         {"caja/libro 2026.xlsx", "PAQUETE"},
+                         {"caja/sub/nuevo.xlsx", "PAQUETE"},
+                         {"caja/viejo.xlsx", "PAQUETE"},
+                         {"caja/.~lock.datos.xlsx#", "bloqueo"},
+                         {"caja/sub/.~lock.nuevo.xlsx#", "bloqueo"}});
+    json r = instalador::instalar(p);
+    ASSERT_EQ(r["puestas"], json::parse(R"([{"id":"caja","nombre":"caja","actualizada":true}])")) << r;
+    for (const auto& [rel, bytes] : c.despues) {
+      EXPECT_EQ(prueba::leer(en("caja/" + rel)), bytes) << rel;
+      EXPECT_EQ(fs::status(en("caja/" + rel)).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+          << rel;
+      EXPECT_EQ(fs::last_write_time(en("caja/" + rel)), HACE_TIEMPO) << rel;
+    }
+    EXPECT_FALSE(fs::exists(en("caja/.~lock.datos.xlsx#")));
+    EXPECT_FALSE(fs::exists(en("caja/sub/.~lock.nuevo.xlsx#")));
+    // The scan now finds the template with the user's data under the workbook it names.
+    ASSERT_TRUE(registro::PLANTILLAS.buscar("caja"));
+    EXPECT_EQ(prueba::leer(registro::PLANTILLAS.buscar("caja")->xlsx), c.abre);
+    EXPECT_EQ(respaldos_que_quedan(casa / "Respaldos/caja").size(), c.antes.size());
+  }
+}
+
+TEST_F(Instalar, LaPlantillaComprobadaEsLaQueSeInstala) {
+  // Two entries a/plantilla.json: libzip writes no duplicate names, so the second
+  // is added as a/plantilla.jsoX and renamed in the bytes (both of its copies).
+  std::string p = zip({{"a/plantilla.json", manifiesto("a", R"(,"nombre":"Primero")")},
+                       {"a/vista.html", "v"},
+                       {"a/plantilla.jsoX", manifiesto("a", R"(,"nombre":"Segundo","xlsx":"../../fuera.xlsx")")},
+                       {"a/./plantilla.json", manifiesto("a", R"(,"nombre":"Tercero")")},
+                       {"x/plantilla.json", manifiesto("caja", R"(,"nombre":"X")")},
+                       {"y/plantilla.json", manifiesto("caja", R"(,"nombre":"Y")")}});
+  std::string bytes = prueba::leer(p);
+  for (size_t i; (i = bytes.find("a/plantilla.jsoX")) != std::string::npos;) bytes.replace(i, 16, "a/plantilla.json");
+  prueba::escribir(p, bytes);
+
+  json r = instalador::instalar(p);
+  EXPECT_EQ(r["puestas"], json::parse(R"([{"id":"a","nombre":"Primero","actualizada":false},
+                                          {"id":"caja","nombre":"X","actualizada":false}])"));
+  EXPECT_EQ(r["avisos"], json::parse(R"(["el zip trae dos plantillas con el id a: instalé la de a/ y dejé la de a/./",
+                                         "el zip trae dos plantillas con el id caja: instalé la de x/ y dejé la de y/"])"));
+  EXPECT_EQ(prueba::leer(en("a/plantilla.json")), manifiesto("a", R"(,"nombre":"Primero")"));
+  EXPECT_EQ(prueba::leer(en("caja/plantilla.json")), manifiesto("caja", R"(,"nombre":"X")"));
 }
 
 TEST_F(Instalar, ContenidoSoltado) {
@@ -317,24 +419,25 @@ TEST_F(Instalar, ElArchivoSoltadoVaDirectoAlTemporalYSeBorraPaseLoQuePase) {
   };
   for (const auto& [nombre, archivo] : nombres) EXPECT_EQ(instalador::_ruta_soltado(nombre), tmp / archivo) << nombre;
 
-  // A link planted under the file's name in the shared temporary folder, and under
-  // the kept workbook's name, is replaced and never written through.
+  // A link planted under the file's name in the shared temporary folder is
+  // replaced and never written through.
   prueba::escribir(casa / "victima", "INTACTO");
   fs::create_symlink(casa / "victima", tmp / "cuadrix_x.zip");
-  fs::create_symlink(casa / "victima", tmp / "cx_a_datos.xlsx");
   prueba::escribir(en("a/datos.xlsx"), "MIS DATOS");
-  std::string p = zip({{"a/plantilla.json", manifiesto("a")}, {"a/datos.xlsx", "PAQUETE"}});
+  std::string p = zip({{"a/plantilla.json", manifiesto("a")},
+                       {"a/datos.xlsx", "PAQUETE"},
+                       {"a/vista.html", "LA VISTA", Pieza::guardado}});
   std::string orden = "base64 -w 0 '" + p + "' > '" + (casa / "b64.txt") + "'";
   ASSERT_EQ(std::system(orden.c_str()), 0);
   json r = instalador::instalar_desde_base64("..\\..\\x.zip", prueba::leer(casa / "b64.txt"));
   EXPECT_EQ(r["puestas"][0]["actualizada"], true) << r;
   EXPECT_EQ(prueba::leer(en("a/datos.xlsx")), "MIS DATOS");
   EXPECT_EQ(prueba::leer(casa / "victima"), "INTACTO");
-  EXPECT_TRUE(todo_en(tmp.str()).empty());  // both names were used, and both files are gone
+  EXPECT_TRUE(todo_en(tmp.str()).empty());  // the installer keeps nothing in the temporary folder
 
   // Removed also when the installation fails the call.
   std::string roto = prueba::leer(p);
-  roto[roto.find("PAQUETE")] ^= 1;
+  roto[roto.find("LA VISTA")] ^= 1;
   prueba::escribir(p, roto);
   ASSERT_EQ(std::system(orden.c_str()), 0);
   EXPECT_THROW(instalador::instalar_desde_base64("x.zip", prueba::leer(casa / "b64.txt")), std::runtime_error);
