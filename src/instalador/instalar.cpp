@@ -137,7 +137,9 @@ std::optional<json> instalar_plantilla(const Paquete& paq, const std::string& pr
   for (const auto& l : {instalado, nuevo})
     if (es_archivo(l) && (libros.empty() || libros.front() != l)) libros.push_back(l);
   std::optional<Llevar> llevar;
-  if (!nuevo.empty() && nuevo != instalado && es_archivo(instalado) && !es_archivo(nuevo))
+  std::error_code ec_nuevo;
+  if (!nuevo.empty() && nuevo != instalado && es_archivo(instalado) &&
+      !fs::exists(fs::symlink_status(nuevo, ec_nuevo)))
     llevar = Llevar{instalado, nuevo};
   std::vector<std::string> protegidas = libros;
   if (llevar) protegidas.push_back(nuevo);

@@ -5,9 +5,16 @@
 //   instalar_desde_base64(nombre, datos)     the same for a dropped file's content
 //                                            (plain Base64 or a data URL)
 //
+// An installed template's workbooks (the one its manifest names and the one the
+// package's manifest names) are never replaced by a package entry; they are set
+// aside in Respaldos/<id>/ first (apartar.h), so that a start after a kill
+// finds them. Lock-file entries are never extracted; a template whose manifest
+// the scan would refuse, or a second template of the package with an id
+// already installed from it, is skipped with a warning.
+//
 // Failures after the package was opened (a damaged entry, a file that cannot be
-// written, a manifest that is JSON but no object) throw std::runtime_error; a
-// workbook set aside by then is put back first.
+// written, a manifest that is JSON but no object) throw std::runtime_error whose
+// text says where the user's workbook is.
 #pragma once
 #include <string>
 
