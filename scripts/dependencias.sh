@@ -11,7 +11,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth dbus-x11 fonts-dejavu-core fonts-noto-color-emoji
 libreoffice-calc
 openssl python3 zip imagemagick
-time
+time x11-utils libx11-dev
 "
 
 faltan=""

@@ -62,6 +62,7 @@ const std::vector<Operacion>& tabla() {
       {"abrir_carpeta", 0, 0, [](API& a, const json&) { return a.abrir_carpeta(); }},
       {"abrir_url", 1, 1, [](API& a, const json& x) { return a.abrir_url(x[0]); }},
       {"copiar", 1, 1, [](API& a, const json& x) { return a.copiar(x[0]); }},
+      {"abrir_respaldos", 0, 0, [](API& a, const json&) { return a.abrir_respaldos(); }},
   };
   return t;
 }
@@ -160,6 +161,7 @@ json API::exportar_csv(const json& pid, const json& hoja) {
 json API::abrir_carpeta() { return app::abrir_carpeta(); }
 json API::abrir_url(const json& url) { return app::abrir_url(url); }
 json API::copiar(const json& texto) { return app::copiar(texto); }
+json API::abrir_respaldos() { return app::abrir_respaldos(); }
 
 json API::atender(const json& llamada) {
   try {

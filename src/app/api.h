@@ -1,5 +1,5 @@
 // The page bridge: the one object through which pages reach the program. It
-// holds no state; any number of instances behave as one. Its 23 operations take
+// holds no state; any number of instances behave as one. Its 24 operations take
 // and return JSON values; each uses the shared tables under the registry lock,
 // one operation at a time, whichever thread calls them. The two that wait on
 // something outside (the exchange rate's request, the file dialog) do not hold
@@ -46,6 +46,7 @@ class API {
   json abrir_carpeta();                                  // escritorio.h
   json abrir_url(const json& url);
   json copiar(const json& texto);
+  json abrir_respaldos();  // escritorio.h: the backups folder in the file manager
 
   // Runs the call `llamada`, a JSON array of the operation's name followed by
   // its arguments. Never throws: a failure comes back as {"x": its text}.

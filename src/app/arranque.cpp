@@ -3,6 +3,7 @@
 #include <random>
 
 #include "app/api.h"
+#include "app/cierre.h"
 #include "app/tema.h"
 #include "app/vistas.h"
 #include "comun/json_estricto.h"
@@ -102,6 +103,7 @@ plataforma::Ventana ventana(bool depurar) {
   v.estilo = leer(recurso("web/ui/base.css"));
   v.atender = [](const json& llamada) { return API().atender(llamada); };
   v.aparte = {"traer_tasa", "instalar_elegir"};
+  v.antes_de_cerrar = ultima_escritura;
   return v;
 }
 

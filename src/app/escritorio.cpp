@@ -1,6 +1,7 @@
 #include "app/escritorio.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "app/exportar.h"
 #include "app/plataforma.h"
@@ -38,6 +39,23 @@ json abrir_carpeta_plantillas() {
       registro::Candado c(registro::cerrojo());
       carpeta = registro::carpeta_plantillas();
     }
+    return respuesta(plataforma::abrir_uri(comun::uri_de_archivo(carpeta)));
+  } catch (const std::exception& e) {
+    return respuesta(e.what());
+  }
+}
+
+json abrir_respaldos() {
+  try {
+    std::string carpeta;
+    {
+      registro::Candado c(registro::cerrojo());
+      carpeta = comun::unir(registro::base(), "Respaldos");
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(carpeta, ec);
+    if (!std::filesystem::is_directory(carpeta, ec))
+      return respuesta("No pude crear la carpeta de respaldos " + carpeta);
     return respuesta(plataforma::abrir_uri(comun::uri_de_archivo(carpeta)));
   } catch (const std::exception& e) {
     return respuesta(e.what());

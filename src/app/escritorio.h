@@ -6,6 +6,7 @@
 //                                beginning exactly with http://, https:// or mailto: are handed on
 //   copiar(texto)                {ok} or {ok:false, error}; the text stays on the clipboard
 //   abrir_carpeta_plantillas()   {ok} or {ok:false, error}; the templates folder, created if missing
+//   abrir_respaldos()            {ok} or {ok:false, error}; <home>/Respaldos, created if missing
 //   abrir_libro(pid)             {ok} or {ok:false, error}; an unknown id gives 'id' as the error
 //   abrir_carpeta()              {ok:true, ruta}: the output folder, or failing that the same
 //                                folder handed to the web browser as a file address
@@ -17,6 +18,7 @@ namespace app {
 json abrir_url(const json& url);
 json copiar(const json& texto);
 json abrir_carpeta_plantillas();
+json abrir_respaldos();
 json abrir_libro(const json& pid);
 
 // Throws when the output folder cannot be created.

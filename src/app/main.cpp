@@ -10,6 +10,8 @@
 #include <iostream>
 
 #include "app/arranque.h"
+#include "app/cierre.h"
+#include "app/instancia.h"
 #include "app/plataforma.h"
 #include "app/prueba.h"
 #include "app/puente.h"
@@ -17,6 +19,7 @@
 #include "instalador/apartar.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
+#include "registro/reintento.h"
 
 int main(int argc, char** argv) {
   app::Banderas b = app::banderas(std::vector<std::string>(argv + 1, argv + argc));
@@ -36,6 +39,18 @@ int main(int argc, char** argv) {
     plataforma::identidad("Orvana.Cuadrix");
   }
 
+  // One program per home folder: a second start hands over or is refused
+  // before it reads any workbook.
+  {
+    std::string base;
+    {
+      registro::Candado c(registro::cerrojo());
+      base = registro::base();
+    }
+    int fin = app::tomar_carpeta(base, !b.puente && !b.probar, [] { plataforma::al_frente(); });
+    if (fin >= 0) return fin;
+  }
+
   try {
     registro::Candado c(registro::cerrojo());
     // An install that a crash or kill cut short gets the user's workbook back
@@ -48,15 +63,41 @@ int main(int argc, char** argv) {
   }
   app::LANZADOR = app::recurso("web/index.html");
 
-  if (b.puente) return app::puente(std::cin, protocolo);
+  if (b.puente) {
+    registro::iniciar_reintentos(nullptr);
+    int r = app::puente(std::cin, protocolo);
+    registro::detener_reintentos();
+    // The end of the input closes the bridge: one last write, its failure told.
+    for (const auto& t : app::ultima_escritura()) {
+      std::fprintf(stderr, "No pude guardar los últimos cambios de %s.\n", t.c_str());
+      r = 1;
+    }
+    return r;
+  }
 
   if (!plataforma::iniciar(argc, argv)) {
     std::fprintf(stderr, "No puedo abrir la ventana de Cuadrix: no hay pantalla disponible.\n");
     return 1;
   }
-  plataforma::crear_ventana(app::ventana(b.depurar));
+  plataforma::Ventana v = app::ventana(b.depurar);
+  if (b.probar) {
+    // The self-test closes by itself: its last write asks nothing.
+    v.antes_de_cerrar = [] {
+      for (const auto& t : app::ultima_escritura())
+        std::fprintf(stderr, "No pude guardar los últimos cambios de %s.\n", t.c_str());
+      return std::vector<std::string>();
+    };
+  }
+  plataforma::crear_ventana(v);
+  // A blocked save that finishes by itself tells the page shown.
+  registro::iniciar_reintentos([](const std::string& id, const json& guardado) {
+    json detalle = {{"id", id}, {"guardado", guardado}};
+    plataforma::lanzar("window.dispatchEvent(new CustomEvent('cuadrix-guardado', {detail: " +
+                       detalle.dump(-1, ' ', false, json::error_handler_t::replace) + "}));");
+  });
   // --probar: the self-test runs on a thread of its own once the loop runs.
   plataforma::ejecutar(b.probar ? std::function<void()>(app::prueba_segura) : nullptr);
+  registro::detener_reintentos();
   // The self-test thread may still be between its steps when the user closes
   // the window: end here without waiting for it.
   std::fflush(nullptr);

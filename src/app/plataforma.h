@@ -8,8 +8,10 @@
 //   crear_ventana(v)             creates the window (main thread, once)
 //   ejecutar(al_arrancar)        runs the event loop until the window closes
 //   cargar(url)                  moves the window to an address (any thread; returns at once)
-//   cerrar_ventana()             closes the window, which ends the loop (any thread)
+//   cerrar_ventana()             asks the window to close, as its close button does (any thread)
+//   al_frente()                  brings the window to the front (any thread)
 //   evaluar(js, espera_ms)       a script's value in the current page (not on the main thread)
+//   lanzar(js)                   runs a script in the page shown, without waiting (any thread)
 //   elegir_archivo(titulo, f)    the native open-file dialog (not on the main thread)
 //   copiar(texto)                puts a text on the clipboard (any thread)
 //   abrir_uri(uri)               the desktop opens a file, folder or link (any thread)
@@ -50,6 +52,12 @@ struct Ventana {
   // Operations that wait on the network or on the user: each call of these
   // runs on a thread of its own, so that it does not hold the other calls back.
   std::vector<std::string> aparte;
+  // Runs on the bridge worker, the loop still running, when the window is
+  // asked to close (its close button or cerrar_ventana): the last chance to
+  // save. It answers the names of what could not be saved; when there are any
+  // the window asks whether to go back or close without saving. Without it
+  // the window closes at once.
+  std::function<std::vector<std::string>()> antes_de_cerrar;
 };
 
 // Sets the program's name and class (the window's WM_CLASS), which desktops
@@ -71,9 +79,17 @@ void ejecutar(std::function<void()> al_arrancar = nullptr);
 // thread. Without a window the address is only recorded (tomar_movimiento).
 void cargar(const std::string& url);
 
-// Closes the window, ending the loop. Callable from any thread; does nothing
-// when there is no window or it has closed already.
+// Asks the window to close, as the window manager's close button does
+// (Ventana::antes_de_cerrar first), which ends the loop. Callable from any
+// thread; does nothing when there is no window or it has closed already.
 void cerrar_ventana();
+
+// Brings the window to the front. Any thread; nothing without a window.
+void al_frente();
+
+// Runs `js` in the page the window shows and returns at once, its outcome
+// unknown. Any thread; nothing without a window.
+void lanzar(const std::string& js);
 
 // Evaluates `js` in the window's current page and returns its value as JSON
 // (text as text, numbers as numbers, undefined as null). Waits for the current

@@ -197,6 +197,53 @@ void al_cargar(WebKitWebView*, WebKitLoadEvent evento, gpointer) {
   for (auto& f : pendientes) f();
 }
 
+// ---- Closing: the close button and cerrar_ventana take this one path.
+
+bool CERRANDO = false;  // main thread: the last write or the question is under way
+bool CERRAR_YA = false;  // main thread: the window may go
+
+// Whether the user chose to close without saving `sin_guardar`.
+bool cerrar_sin_guardar(const std::vector<std::string>& sin_guardar) {
+  std::string lista;
+  for (const auto& n : sin_guardar) lista += (lista.empty() ? "" : ", ") + n;
+  GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(VENTANA_GTK), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                        GTK_BUTTONS_NONE, "No pude guardar los últimos cambios de: %s.",
+                                        lista.c_str());
+  gtk_window_set_title(GTK_WINDOW(d), "Cambios sin guardar");
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(d),
+      "Si el Excel está abierto en otro programa, ciérralo y vuelve: se guardará solo. "
+      "Si cierras ahora, esos cambios se pierden.");
+  gtk_dialog_add_button(GTK_DIALOG(d), "Cerrar sin guardar", GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(d), "Volver", GTK_RESPONSE_CANCEL);
+  gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+  int r = gtk_dialog_run(GTK_DIALOG(d));
+  gtk_widget_destroy(d);
+  return r == GTK_RESPONSE_REJECT;
+}
+
+gboolean al_pedir_cierre(GtkWidget*, GdkEvent*, gpointer) {
+  if (CERRAR_YA || !AJUSTES.antes_de_cerrar) return FALSE;
+  if (CERRANDO) return TRUE;
+  CERRANDO = true;
+  encargar([] {
+    std::vector<std::string> sin_guardar;
+    try {
+      sin_guardar = AJUSTES.antes_de_cerrar();
+    } catch (const std::exception& e) {
+      sin_guardar = {e.what()};
+    }
+    en_principal([sin_guardar] {
+      if (VENTANA_GTK && (sin_guardar.empty() || cerrar_sin_guardar(sin_guardar))) {
+        CERRAR_YA = true;
+        gtk_widget_destroy(VENTANA_GTK);
+      }
+      CERRANDO = false;
+    });
+  });
+  return TRUE;
+}
+
 void al_cerrar(GtkWidget*, gpointer) {
   VIVA = false;
   VENTANA_GTK = nullptr;
@@ -352,6 +399,7 @@ void crear_ventana(const Ventana& v) {
   g_signal_connect(VISTA, "context-menu", G_CALLBACK(al_menu), nullptr);
   g_signal_connect(VISTA, "load-changed", G_CALLBACK(al_cargar), nullptr);
   g_signal_connect(w, "destroy", G_CALLBACK(al_cerrar), nullptr);
+  g_signal_connect(w, "delete-event", G_CALLBACK(al_pedir_cierre), nullptr);
 
   gtk_container_add(GTK_CONTAINER(w), vista);
   VENTANA_GTK = w;
@@ -391,7 +439,21 @@ void cerrar_ventana() {
   CIERRE = true;
   if (!VIVA) return;
   en_principal([] {
-    if (VENTANA_GTK) gtk_widget_destroy(VENTANA_GTK);
+    if (VENTANA_GTK) gtk_window_close(GTK_WINDOW(VENTANA_GTK));
+  });
+}
+
+void al_frente() {
+  if (!VIVA) return;
+  en_principal([] {
+    if (VENTANA_GTK) gtk_window_present(GTK_WINDOW(VENTANA_GTK));
+  });
+}
+
+void lanzar(const std::string& js) {
+  if (!VIVA) return;
+  en_principal([js] {
+    if (VISTA) webkit_web_view_evaluate_javascript(VISTA, js.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   });
 }
 

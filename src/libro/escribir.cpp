@@ -1,5 +1,6 @@
 // Writing the whole workbook (escribir): data sheets, Config and the Panel,
-// saved through `<ruta>.tmp` and put in place with one atomic rename.
+// saved through `<ruta>.tmp` and put in place with one atomic rename; the new
+// file keeps the old one's mode, and a link's target is replaced, not the link.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,6 +135,21 @@ bool bloqueado(const fs::path& ruta) {
 
 void quitar(const std::string& ruta) { ::unlink(ruta.c_str()); }
 
+// The file a write replaces: `ruta` itself, or the final target when `ruta`
+// is a symbolic link (followed through every link, even to a missing target).
+std::string destino_real(const std::string& ruta) {
+  std::string r = ruta;
+  for (int i = 0; i < 40; ++i) {
+    struct stat st{};
+    if (::lstat(r.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return r;
+    std::error_code ec;
+    fs::path objetivo = fs::read_symlink(r, ec);
+    if (ec) return r;
+    r = (objetivo.is_absolute() ? objetivo : fs::path(r).parent_path() / objetivo).lexically_normal().string();
+  }
+  return r;
+}
+
 }  // namespace
 
 std::pair<bool, std::string> escribir(const json& man, const json& e, const std::string& ruta) {
@@ -165,12 +181,17 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
   }
 
   // Saving. A workbook that LibreOffice holds open would overwrite our copy at
-  // the user's next save there: the write is refused while it is open.
-  const std::string tmp = ruta + ".tmp";
-  if (bloqueado(fs::path(ruta))) {
+  // the user's next save there: the write is refused while it is open. A
+  // workbook that is a link stays one: the new file replaces the link's target.
+  const std::string destino = destino_real(ruta);
+  const std::string tmp = destino + ".tmp";
+  if (bloqueado(fs::path(ruta)) || bloqueado(fs::path(destino))) {
     quitar(tmp);
     return {false, MSG_ABIERTO};
   }
+  // The new file keeps the mode of the one it replaces.
+  struct stat previo{};
+  const bool habia = ::stat(destino.c_str(), &previo) == 0 && S_ISREG(previo.st_mode);
   {
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -178,6 +199,8 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
       if (negado(err)) return {false, MSG_ABIERTO};
       return {false, std::string("Error al crear el archivo: ") + descripcion(err)};
     }
+    // Never more open than the old workbook while it is written.
+    if (habia) ::fchmod(fd, (previo.st_mode & 0777) | S_IRUSR | S_IWUSR);
     ::close(fd);
   }
 
@@ -257,13 +280,14 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
   // one rename puts it in place: the old workbook or the new one is always
   // whole under its name.
   int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && habia) ::fchmod(fd, previo.st_mode & 07777);
   if (fd < 0 || ::fsync(fd) != 0) {
     int x = errno;
     if (fd >= 0) ::close(fd);
     return {false, std::string("Error al guardar en disco: ") + descripcion(x)};
   }
   ::close(fd);
-  if (::rename(tmp.c_str(), ruta.c_str()) != 0) {
+  if (::rename(tmp.c_str(), destino.c_str()) != 0) {
     int x = errno;
     if (negado(x)) {
       quitar(tmp);
@@ -271,7 +295,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
     }
     return {false, std::string("Error al reemplazar el libro: ") + descripcion(x)};
   }
-  fs::path carpeta = fs::path(ruta).parent_path();
+  fs::path carpeta = fs::path(destino).parent_path();
   int dfd = ::open(carpeta.empty() ? "." : carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);

@@ -59,8 +59,9 @@ json leer(const json& man, const std::string& ruta) {
   for (auto& c : entradas)
     if (!cfg.contains(c.clave)) cfg[c.clave] = *c.defecto;
 
+  // A workbook that holds no data row reads as empty sheets: a user who
+  // deleted every example row keeps a clean workbook and their Config.
   json hs = json::object();
-  bool alguna = false;
   for (auto& h : hojas) {
     json lista = json::array();
     const int n = static_cast<int>(h.cols.size());
@@ -80,10 +81,8 @@ json leer(const json& man, const std::string& ruta) {
       }
       lista.push_back(std::move(fila));
     }
-    alguna = alguna || !lista.empty();
     hs[h.nombre] = std::move(lista);
   }
-  if (!alguna) return semilla(man);
   return json{{"config", std::move(cfg)}, {"hojas", std::move(hs)}};
 }
 

@@ -14,7 +14,8 @@
 namespace libro {
 
 // Reads the workbook at `ruta` into a template state, typed by column type; the
-// sample data when no file exists there or no data sheet holds a row. Throws
+// sample data only when no file exists there (a workbook without data rows
+// reads as empty sheets, its Config kept). Throws
 // std::runtime_error (Spanish text) when the workbook exists but cannot be read,
 // or when the manifest lacks a key the read needs.
 json leer(const json& man, const std::string& ruta);

@@ -1,7 +1,11 @@
 #include "registro/ajustes.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
@@ -28,10 +32,29 @@ bool guardar_ajustes(const json& d) {
   } catch (const json::exception&) {
     return false;
   }
-  std::FILE* f = std::fopen(_ruta_ajustes().c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(texto.data(), 1, texto.size(), f) == texto.size();
-  ok = (std::fclose(f) == 0) && ok;
+  // Written whole beside the file, flushed, then renamed over it: a crash or a
+  // full disk leaves the old settings or the new ones, never an empty file.
+  const std::string ruta = _ruta_ajustes();
+  const std::string tmp = ruta + ".tmp";
+  // A settings file the user made read-only stays as it is; a file there keeps
+  // its mode.
+  struct stat previo{};
+  const bool habia = ::stat(ruta.c_str(), &previo) == 0;
+  if (habia && ::access(ruta.c_str(), W_OK) != 0) return false;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (habia && S_ISREG(previo.st_mode)) ::fchmod(fd, previo.st_mode & 07777);
+  bool ok = true;
+  for (size_t hecho = 0; ok && hecho < texto.size();) {
+    ssize_t n = ::write(fd, texto.data() + hecho, texto.size() - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else hecho += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok && ::rename(tmp.c_str(), ruta.c_str()) != 0) ok = false;
+  if (!ok) ::unlink(tmp.c_str());
   return ok;
 }
 

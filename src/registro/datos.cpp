@@ -1,8 +1,12 @@
 #include "registro/datos.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 
@@ -11,6 +15,7 @@
 #include "libro/libro.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
+#include "registro/respaldos.h"
 
 namespace registro {
 
@@ -18,6 +23,55 @@ std::map<std::string, json> ESTADOS;
 std::map<std::string, json> ULTIMO;
 
 namespace {
+
+// A workbook's identity as of the program's last read or write: a change made
+// by another program (a spreadsheet saving it, a copy over it) changes at
+// least one of these. The link's target when the workbook is a link.
+struct Huella {
+  bool existe = false;
+  dev_t disp = 0;
+  ino_t nodo = 0;
+  off_t tam = 0;
+  time_t seg = 0;
+  long nseg = 0;
+  bool operator==(const Huella&) const = default;
+};
+
+std::map<std::string, Huella> HUELLAS;  // template id -> its workbook as last read or written
+std::map<std::string, std::string> NOTAS;  // template id -> where an outside version was kept
+
+Huella huella(const std::string& ruta) {
+  struct stat st{};
+  Huella h;
+  if (::stat(ruta.c_str(), &st) != 0) return h;
+  h = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  return h;
+}
+
+bool pendiente_(const std::string& pid) {
+  auto u = ULTIMO.find(pid);
+  return u != ULTIMO.end() && u->second.value("ok", true) == false;
+}
+
+// Keeps the outside version of a workbook beside it, as
+// "<name> (cambios de fuera AAAA-MM-DD HH.MM)<ext>" after its own modification
+// time, never over an earlier copy. The copy's full path.
+std::string guardar_version_de_fuera(const std::string& libro, const Huella& h) {
+  std::filesystem::path p(libro);
+  std::tm tm{};
+  localtime_r(&h.seg, &tm);
+  char sello[32];
+  std::strftime(sello, sizeof sello, "%Y-%m-%d %H.%M", &tm);
+  std::string tronco = p.stem().string() + " (cambios de fuera " + sello + ")";
+  for (int n = 1;; ++n) {
+    std::string destino =
+        (p.parent_path() / (tronco + (n > 1 ? " (" + std::to_string(n) + ")" : "") + p.extension().string())).string();
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(destino, ec))) continue;
+    copiar_a_nuevo(libro, destino);
+    return destino;
+  }
+}
 
 const Entrada& _man(const std::string& pid) {
   const Entrada* e = PLANTILLAS.buscar(pid);
@@ -91,25 +145,90 @@ long long numero_de_id(const json* v) {
 
 }  // namespace
 
+namespace {
+
+// Brings a loaded state in line with its workbook on disk before an operation
+// uses it: a workbook changed outside is read again (the state holds nothing
+// unsaved) or kept beside and overwritten by the state (it does); a deleted
+// one is written again. A changed workbook that cannot be read fails the
+// call; memory is kept and nothing is written.
+void sincronizar(const std::string& pid, const Entrada& e) {
+  Huella ahora = huella(e.xlsx);
+  auto h = HUELLAS.find(pid);
+  if (h != HUELLAS.end() && h->second == ahora) return;
+  if (!ahora.existe || pendiente_(pid)) {
+    guardar(pid);
+    return;
+  }
+  json st = libro::leer(*e.man, e.xlsx);
+  ESTADOS[pid] = std::move(st);
+  HUELLAS[pid] = ahora;
+}
+
+}  // namespace
+
 json& cargar(const std::string& pid) {
   Candado c(cerrojo());
   const Entrada& e = _man(pid);
   auto it = ESTADOS.find(pid);
-  if (it != ESTADOS.end()) return it->second;
+  if (it != ESTADOS.end()) {
+    sincronizar(pid, e);
+    return it->second;
+  }
+  Huella h = huella(e.xlsx);
   json st = libro::leer(*e.man, e.xlsx);
   json& vivo = ESTADOS[pid] = std::move(st);
   ULTIMO[pid] = estatus(true, "");
-  std::error_code ec;
-  if (!std::filesystem::exists(e.xlsx, ec)) guardar(pid);
+  HUELLAS[pid] = h;
+  NOTAS.erase(pid);
+  if (!h.existe) guardar(pid);
   return vivo;
 }
 
 bool guardar(const std::string& pid) {
   Candado c(cerrojo());
   const Entrada& e = _man(pid);
+  Huella ahora = huella(e.xlsx);
+  auto h = HUELLAS.find(pid);
+  if (ahora.existe && h != HUELLAS.end() && !(h->second == ahora)) {
+    // Changed outside while the state holds changes the file lacks: the
+    // outside version is kept beside the workbook before the state replaces it.
+    try {
+      libro::leer(*e.man, e.xlsx);
+    } catch (const std::exception& x) {
+      std::string msg = std::string("El Excel cambió fuera del programa y ahora no lo puedo leer (") + x.what() +
+                        "): no lo reemplazo y tus cambios siguen en el programa.";
+      ULTIMO[pid] = estatus(false, msg);
+      throw std::runtime_error(msg);
+    }
+    NOTAS[pid] = guardar_version_de_fuera(e.xlsx, ahora);
+    HUELLAS[pid] = ahora;
+  }
+  // The first change of a day keeps yesterday's workbook as a dated backup.
+  try {
+    respaldar_si_otro_dia(pid, e.xlsx);
+  } catch (const std::exception& x) {
+    std::fprintf(stderr, "%s\n", x.what());
+  }
   auto [ok, msg] = libro::escribir(*e.man, ESTADOS.at(pid), e.xlsx);
+  if (ok) {
+    HUELLAS[pid] = huella(e.xlsx);
+    auto n = NOTAS.find(pid);
+    if (n != NOTAS.end()) {
+      msg = "Guardado; la versión del Excel cambiada fuera del programa quedó en " + n->second;
+      NOTAS.erase(n);
+    }
+  }
   ULTIMO[pid] = estatus(ok, msg);
   return ok;
+}
+
+std::vector<std::string> pendientes() {
+  Candado c(cerrojo());
+  std::vector<std::string> r;
+  for (const auto& [pid, u] : ULTIMO)
+    if (u.value("ok", true) == false && ESTADOS.count(pid)) r.push_back(pid);
+  return r;
 }
 
 json estado(const std::string& pid) {
@@ -203,7 +322,10 @@ json guardar_ahora(const std::string& pid) {
   _man(pid);
   if (!ESTADOS.count(pid))
     throw comun::Fallo("La plantilla " + pid + " no esta cargada: no hay nada que guardar.");
-  guardar(pid);
+  Huella antes = HUELLAS[pid];
+  cargar(pid);
+  // cargar wrote already when the workbook had changed while memory was ahead.
+  if (HUELLAS[pid] == antes || pendiente_(pid)) guardar(pid);
   return ULTIMO.at(pid);
 }
 
@@ -211,8 +333,12 @@ json reiniciar(const std::string& pid) {
   Candado c(cerrojo());
   const Entrada& e = _man(pid);
   json st = libro::semilla(*e.man);
+  // Starting over keeps the workbook as it is now in a dated backup first; no
+  // backup, no starting over.
+  respaldar(pid, e.xlsx);
   ESTADOS[pid] = std::move(st);
   if (!ULTIMO.count(pid)) ULTIMO[pid] = estatus(true, "");
+  HUELLAS[pid] = huella(e.xlsx);
   guardar(pid);
   return instantanea(pid);
 }

@@ -39,13 +39,13 @@ std::string fecha_hora_local(time_t t, const char* formato) {
 }
 
 std::runtime_error fallo(const std::string& que, const std::string& ruta, int err) {
-  return std::runtime_error("No pude guardar el respaldo " + ruta + ": " + que + " (" +
+  return std::runtime_error("No pude guardar la copia " + ruta + ": " + que + " (" +
                             std::strerror(err) + ")");
 }
 
-// Copies `origen` to a fresh private file `destino` (never an existing one),
-// flushed to disk. Leaves nothing behind when it fails.
-void copiar_nuevo(const std::string& origen, const std::string& destino) {
+}  // namespace
+
+void copiar_a_nuevo(const std::string& origen, const std::string& destino) {
   int de = ::open(origen.c_str(), O_RDONLY | O_CLOEXEC);
   if (de < 0) throw fallo("no pude leer el libro", origen, errno);
   int a = ::open(destino.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -83,6 +83,8 @@ void copiar_nuevo(const std::string& origen, const std::string& destino) {
     throw fallo("no se pudo escribir la copia", destino, err);
   }
 }
+
+namespace {
 
 void podar(const std::string& carpeta) {
   struct Copia {
@@ -141,7 +143,7 @@ std::string respaldar(const std::string& id, const std::string& libro) {
   // name: link() never replaces an earlier copy.
   std::string parcial = comun::unir(carpeta, ".respaldo-" + std::to_string(::getpid()) + ".parcial");
   ::unlink(parcial.c_str());
-  copiar_nuevo(libro, parcial);
+  copiar_a_nuevo(libro, parcial);
   struct timespec tiempos[2] = {st.st_atim, st.st_mtim};
   ::utimensat(AT_FDCWD, parcial.c_str(), tiempos, 0);
   std::string destino;

@@ -34,4 +34,9 @@ std::string respaldar(const std::string& id, const std::string& libro);
 // earlier local day than today; "" otherwise.
 std::string respaldar_si_otro_dia(const std::string& id, const std::string& libro);
 
+// Copies `origen` to `destino`, a new private file (never an existing one),
+// flushed to disk. Throws std::runtime_error (Spanish text) and leaves nothing
+// under `destino` when it fails.
+void copiar_a_nuevo(const std::string& origen, const std::string& destino);
+
 }  // namespace registro

@@ -145,13 +145,13 @@ class Puente : public ConCasa {
   }
 };
 
-TEST_F(Puente, DeclaraLasVeintitresOperacionesEnOrden) {
+TEST_F(Puente, DeclaraLasOperacionesEnOrden) {
   std::vector<std::string> esperadas = {
       "hoy",          "plantillas",   "tema",          "guardar_tema",  "instalar_elegir",
       "instalar_soltado", "abrir",    "cerrar_pestana", "cerrar",       "volver",
       "abrir_carpeta_plantillas", "estado", "guardar_config", "fila_guardar", "fila_borrar",
       "guardar_ahora", "reiniciar",   "abrir_libro",   "traer_tasa",    "exportar_csv",
-      "abrir_carpeta", "abrir_url",   "copiar"};
+      "abrir_carpeta", "abrir_url",   "copiar",          "abrir_respaldos"};
   EXPECT_EQ(app::API::operaciones(), esperadas);
 }
 

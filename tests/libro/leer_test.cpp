@@ -93,7 +93,7 @@ TEST(Leer, TextosRarosSobrevivenLaIdaYVuelta) {
   EXPECT_EQ(r.back()["t"], "nulfinal");  // NUL cannot be stored: only it is dropped
 }
 
-TEST(Leer, HojasSinFilasDanLaSemillaYSeIgnoraConfig) {
+TEST(Leer, HojasSinFilasQuedanVaciasYConservanConfig) {
   prueba::Carpeta d;
   json man = manifiesto_ventas();
   // Blank rows, white-space rows, and a row whose value lies right of the columns.
@@ -101,13 +101,15 @@ TEST(Leer, HojasSinFilasDanLaSemillaYSeIgnoraConfig) {
             {"hojas", {{"Ventas", {{{"fecha", "   "}, {"nota", "\u00a0"}}, json::object()}},
                        {"Gastos", {{{"concepto", ""}, {"sobra", "x"}}}}}}};
   ASSERT_TRUE(libro::escribir(man, e, d / "datos.xlsx").first);
-  EXPECT_EQ(libro::leer(man, d / "datos.xlsx").dump(), libro::semilla(man).dump());
-  // A sheet renamed in a spreadsheet program is not found.
+  json leido = libro::leer(man, d / "datos.xlsx");
+  EXPECT_EQ(leido["hojas"].dump(), R"({"Ventas":[],"Gastos":[]})");
+  EXPECT_EQ(leido["config"]["negocio"], "De la hoja");
+  // A sheet renamed in a spreadsheet program is not found: it reads empty too.
   json otro = man;
   otro["hojas"][0]["nombre"] = "Ventas2";
   otro["hojas"][1]["nombre"] = "Gastos2";
   ASSERT_TRUE(libro::escribir(man, {{"config", json::object()}, {"hojas", {{"Ventas", {{{"fecha", "x"}}}}}}}, d / "b.xlsx").first);
-  EXPECT_EQ(libro::leer(otro, d / "b.xlsx").dump(), libro::semilla(otro).dump());
+  EXPECT_EQ(libro::leer(otro, d / "b.xlsx")["hojas"].dump(), R"({"Ventas2":[],"Gastos2":[]})");
 }
 
 TEST(Leer, LibroDanadoFallaSinTocarlo) {

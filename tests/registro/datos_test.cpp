@@ -1,5 +1,9 @@
 #include "registro/datos.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 
 #include "base_prueba.h"
@@ -209,4 +213,156 @@ TEST_F(Datos, LibroAbiertoEnLaHojaDeCalculoYReintento) {
   json leido = registro::estado("caja");
   EXPECT_EQ(leido["hojas"]["Mov"].back()["a"], 77.25);
   EXPECT_EQ(leido["hojas"]["Mov"].back()["b"], "nueva");
+}
+
+// ---- The workbook on disk and the state in memory.
+
+namespace {
+
+// Another program saving the workbook: a whole new file renamed over it, as
+// spreadsheet programs do.
+void escribir_de_fuera(const std::string& libro, const json& estado) {
+  const registro::Entrada* e = registro::PLANTILLAS.buscar("caja");
+  std::string otro = libro + ".fuera.xlsx";
+  ASSERT_TRUE(libro::escribir(*e->man, estado, otro).first);
+  fs::rename(otro, libro);
+}
+
+std::vector<std::string> con_prefijo(const std::string& carpeta, const std::string& prefijo) {
+  std::vector<std::string> r;
+  for (const auto& f : fs::directory_iterator(carpeta))
+    if (f.path().filename().string().rfind(prefijo, 0) == 0) r.push_back(f.path().string());
+  return r;
+}
+
+}  // namespace
+
+TEST_F(Datos, UnCambioDeFueraSeLeeAntesDelSiguienteCambio) {
+  json s = registro::estado("caja");
+  json fuera = {{"config", s["config"]}, {"hojas", s["hojas"]}};
+  fuera["hojas"]["Mov"].push_back({{"id", 3}, {"a", 44}, {"b", "de LibreOffice"}});
+  fuera["config"]["tasa_bcv"] = "41";
+  escribir_de_fuera(libro(), fuera);
+
+  s = registro::fila_guardar("caja", "Mov", {{"a", 5}, {"b", "del programa"}});
+  EXPECT_EQ(ids(s), json::array({1, 2, 3, 4}));
+  EXPECT_EQ(s["config"]["tasa_bcv"], "41");
+  EXPECT_EQ(s["guardado"]["msg"], "guardado");
+  registro::ESTADOS.clear();
+  s = registro::estado("caja");
+  EXPECT_EQ(s["hojas"]["Mov"][2]["b"], "de LibreOffice");
+  EXPECT_EQ(s["hojas"]["Mov"][3]["b"], "del programa");
+  EXPECT_TRUE(con_prefijo(casa / "Plantillas/caja", "datos (cambios de fuera").empty());
+}
+
+TEST_F(Datos, ConCambiosSinGuardarLaVersionDeFueraQuedaAlLado) {
+  json s = registro::estado("caja");
+  std::string candado = casa / "Plantillas/caja/.~lock.datos.xlsx#";
+  prueba::escribir(candado, "x");
+  s = registro::fila_guardar("caja", "Mov", {{"b", "solo en memoria"}});
+  ASSERT_EQ(s["guardado"]["ok"], false);
+
+  json fuera = {{"config", s["config"]}, {"hojas", {{"Mov", {{{"id", 9}, {"b", "guardada fuera"}}}}}}};
+  escribir_de_fuera(libro(), fuera);
+  fs::remove(candado);
+
+  json g = registro::guardar_ahora("caja");
+  auto copias = con_prefijo(casa / "Plantillas/caja", "datos (cambios de fuera ");
+  ASSERT_EQ(copias.size(), 1u);
+  EXPECT_EQ(g["ok"], true);
+  EXPECT_EQ(g["msg"], "Guardado; la versión del Excel cambiada fuera del programa quedó en " + copias[0]);
+  const registro::Entrada* e = registro::PLANTILLAS.buscar("caja");
+  EXPECT_EQ(libro::leer(*e->man, copias[0])["hojas"]["Mov"][0]["b"], "guardada fuera");
+  EXPECT_EQ(libro::leer(*e->man, libro())["hojas"]["Mov"].back()["b"], "solo en memoria");
+  // Once kept, the outside version is not copied again by the next saves.
+  registro::fila_guardar("caja", "Mov", {{"b", "otra"}});
+  EXPECT_EQ(con_prefijo(casa / "Plantillas/caja", "datos (cambios de fuera ").size(), 1u);
+  EXPECT_EQ(registro::estado("caja")["guardado"]["msg"], "guardado");
+}
+
+TEST_F(Datos, LibroBorradoSeReescribeEIlegibleNoSeToca) {
+  registro::fila_guardar("caja", "Mov", {{"b", "mia"}});
+  fs::remove(libro());
+  json s = registro::estado("caja");
+  EXPECT_EQ(s["guardado"]["msg"], "guardado");
+  registro::ESTADOS.clear();
+  EXPECT_EQ(registro::estado("caja")["hojas"]["Mov"].back()["b"], "mia");
+
+  // Half saved or another format: every call fails and nothing is written,
+  // whether memory is ahead of the file or not.
+  for (bool adelantada : {false, true}) {
+    fs::remove(libro());
+    registro::estado("caja");
+    if (adelantada) {
+      prueba::escribir(casa / "Plantillas/caja/.~lock.datos.xlsx#", "x");
+      registro::fila_guardar("caja", "Mov", {{"b", "adelantada"}});
+      fs::remove(casa / "Plantillas/caja/.~lock.datos.xlsx#");
+    }
+    prueba::escribir(libro(), "a medio guardar");
+    EXPECT_THROW(registro::estado("caja"), std::runtime_error);
+    EXPECT_THROW(registro::fila_guardar("caja", "Mov", {{"b", "no"}}), std::runtime_error);
+    EXPECT_EQ(prueba::leer(libro()), "a medio guardar");
+    EXPECT_EQ(registro::ESTADOS["caja"]["hojas"]["Mov"].back()["b"], adelantada ? "adelantada" : "mia");
+    EXPECT_TRUE(con_prefijo(casa / "Plantillas/caja", "datos (cambios de fuera").empty());
+  }
+}
+
+TEST_F(Datos, LibroVaciadoSigueVacioConSuConfig) {
+  registro::guardar_config("caja", "tasa_bcv", "52,1");
+  registro::fila_borrar("caja", "Mov", 1);
+  registro::fila_borrar("caja", "Mov", 2);
+  registro::ESTADOS.clear();  // a new run
+  json s = registro::estado("caja");
+  EXPECT_EQ(s["hojas"]["Mov"], json::array());
+  EXPECT_EQ(s["config"]["tasa_bcv"], "52,1");
+  EXPECT_EQ(s["config"]["extra"], "x");
+
+  // Starting over brings the sample back, keeping the emptied workbook aside.
+  s = registro::reiniciar("caja");
+  EXPECT_EQ(ids(s), json::array({1, 2}));
+  auto copias = con_prefijo(casa / "Respaldos/caja", "datos ");
+  ASSERT_EQ(copias.size(), 1u);
+  const registro::Entrada* e = registro::PLANTILLAS.buscar("caja");
+  EXPECT_EQ(libro::leer(*e->man, copias[0])["config"]["tasa_bcv"], "52,1");
+}
+
+TEST_F(Datos, EnlaceYPermisosSeConservan) {
+  registro::estado("caja");
+  std::string real = casa / "otra/datos-reales.xlsx";
+  fs::create_directories(casa / "otra");
+  fs::rename(libro(), real);
+  fs::create_symlink("../../otra/datos-reales.xlsx", libro());
+  ::chmod(real.c_str(), 0600);
+
+  json s = registro::fila_guardar("caja", "Mov", {{"b", "por el enlace"}});
+  EXPECT_EQ(s["guardado"]["msg"], "guardado");
+  EXPECT_TRUE(fs::is_symlink(libro()));
+  EXPECT_EQ(fs::read_symlink(libro()), "../../otra/datos-reales.xlsx");
+  struct stat st{};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  registro::ESTADOS.clear();
+  EXPECT_EQ(registro::estado("caja")["hojas"]["Mov"].back()["b"], "por el enlace");
+  EXPECT_FALSE(fs::exists(real + ".tmp"));
+}
+
+TEST_F(Datos, RespaldoAlPrimerCambioDelDiaYSoloTreinta) {
+  registro::estado("caja");
+  auto ayer = [&](int dias) {
+    struct timespec t[2];
+    ::clock_gettime(CLOCK_REALTIME, &t[0]);
+    t[0].tv_sec -= dias * 86400L;
+    t[1] = t[0];
+    ::utimensat(AT_FDCWD, libro().c_str(), t, 0);
+  };
+  ayer(1);
+  registro::fila_guardar("caja", "Mov", {{"b", "hoy"}});
+  registro::fila_guardar("caja", "Mov", {{"b", "hoy otra vez"}});
+  EXPECT_EQ(con_prefijo(casa / "Respaldos/caja", "datos ").size(), 1u);
+
+  for (int d = 40; d >= 2; --d) {
+    ayer(d);
+    registro::fila_guardar("caja", "Mov", {{"b", "dia " + std::to_string(d)}});
+  }
+  EXPECT_EQ(con_prefijo(casa / "Respaldos/caja", "datos ").size(), 30u);
 }

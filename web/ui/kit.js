@@ -316,6 +316,20 @@
     el.appendChild(boton);
   };
 
+  // The program dispatches 'cuadrix-guardado' ({detail: {id, guardado}}) in the
+  // page shown when a template's save status changed by itself (a blocked save
+  // that went through later): the status line of that template follows.
+  CX.escucharGuardado = function () {
+    window.addEventListener('cuadrix-guardado', function (ev) {
+      var d = ev.detail || {};
+      if (!window.E || window.E.id !== d.id) return;
+      window.E.guardado = d.guardado;
+      var linea = document.querySelector('[data-cx-guardado]');
+      if (linea) CX.guardado(linea, d.id, d.guardado, function (g) { window.E.guardado = g; });
+    });
+  };
+  CX.escucharGuardado();
+
   /* ---------- building blocks for template views ---------- */
 
   // Loads the view's snapshot into the global E, then calls fn(E). Calls it
