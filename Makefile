@@ -1,9 +1,10 @@
 # make run   installs what is missing, builds and starts Cuadrix on the example templates
 # make test  installs what is missing, builds and runs every test through CTest
+# make deb   builds the Debian package build/cuadrix_<version>_<arch>.deb
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test deps build clean
+.PHONY: all run test deps build clean deb
 
 all: build
 
@@ -19,6 +20,9 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

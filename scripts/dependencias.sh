@@ -11,6 +11,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth dbus-x11 fonts-dejavu-core fonts-noto-color-emoji
 libreoffice-calc
 openssl python3 zip imagemagick
+librsvg2-bin librsvg2-common lintian desktop-file-utils appstream x11-utils
 "
 
 faltan=""
