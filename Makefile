@@ -1,10 +1,11 @@
 # make run   installs what is missing, builds and starts Cuadrix on the example templates
 # make test  installs what is missing, builds and runs every test through CTest,
 #            then the sanitizer build's tests and fuzz driver (make test-san)
+# make deb   builds the Debian package build/cuadrix_<version>_<arch>.deb
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all run test test-san deps build clean
+.PHONY: all run test test-san deps build clean deb
 
 all: build
 
@@ -36,6 +37,9 @@ test-san: deps
 	@cmake -S . -B $(SAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCUADRIX_SANEAR=ON >/dev/null
 	@$(SAN_ENV) cmake --build $(SAN) -j $(JOBS)
 	cd $(SAN) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SAN)

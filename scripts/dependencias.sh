@@ -12,6 +12,7 @@ xvfb xauth dbus-x11 fonts-dejavu-core fonts-noto-color-emoji
 libreoffice-calc
 openssl python3 zip imagemagick
 time x11-utils libx11-dev
+librsvg2-bin librsvg2-common lintian desktop-file-utils appstream
 "
 
 faltan=""

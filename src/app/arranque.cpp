@@ -1,11 +1,14 @@
 #include "app/arranque.h"
 
+#include <unistd.h>
+
 #include <random>
 
 #include "app/api.h"
 #include "app/cierre.h"
 #include "app/tema.h"
 #include "app/vistas.h"
+#include "comun/casa.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
 #include "registro/catalogo.h"
@@ -19,9 +22,30 @@ Banderas banderas(const std::vector<std::string>& args) {
     if (a == "--probar") b.probar = true;
     if (a == "--debug") b.depurar = true;
     if (a == "--puente") b.puente = true;
+    if (a == "--version") b.version = true;
+    if (a == "--help") b.ayuda = true;
   }
   if (b.probar) b.depurar = false;
   return b;
+}
+
+std::string texto_version() { return std::string("Cuadrix ") + CX_VERSION + "\n"; }
+
+std::string texto_ayuda() {
+  return "Uso: cuadrix [opción]\n"
+         "Abre las plantillas de hoja de cálculo instaladas; cada cambio se guarda en el\n"
+         "libro .xlsx de su plantilla.\n"
+         "\n"
+         "Opciones:\n"
+         "  --debug     abre la ventana con las herramientas de desarrollo\n"
+         "  --probar    ejecuta la autoprueba en la ventana y escribe su informe\n"
+         "  --puente    atiende las llamadas de las páginas por la entrada y la salida\n"
+         "              estándar, una por línea en JSON, sin ventana\n"
+         "  --version   muestra la versión y termina\n"
+         "  --help      muestra esta ayuda y termina\n"
+         "\n"
+         "Tus plantillas, ajustes y exportaciones están en:\n  " +
+         comun::carpetas().casa + "\n";
 }
 
 std::string clave_nueva() {
@@ -101,6 +125,12 @@ plataforma::Ventana ventana(bool depurar) {
     if (!s.empty()) v.guiones.push_back(s);
   }
   v.estilo = leer(recurso("web/ui/base.css"));
+  // GDK leaves out of the X property the sizes that would make it too large
+  // (256 and up), so those are not loaded.
+  for (int t : {16, 24, 32, 48, 64, 128}) {
+    std::string png = recurso("iconos/cuadrix-" + std::to_string(t) + ".png");
+    if (access(png.c_str(), R_OK) == 0) v.iconos.push_back(png);
+  }
   v.atender = [](const json& llamada) { return API().atender(llamada); };
   v.aparte = {"traer_tasa", "instalar_elegir"};
   v.antes_de_cerrar = ultima_escritura;

@@ -16,7 +16,15 @@ struct Banderas {
   bool probar = false;   // "--probar": the self-test, with debug mode off
   bool depurar = false;  // "--debug" (without --probar): developer tools
   bool puente = false;   // "--puente": the bridge on standard input/output, no window
+  bool version = false;  // "--version": print the version and end
+  bool ayuda = false;    // "--help": print the flags and end
 };
+
+// "Cuadrix <version>".
+std::string texto_version();
+
+// The usage text in Spanish: the flags and where the user's data live.
+std::string texto_ayuda();
 
 // Flags are matched whole and exactly, wherever they stand; anything else
 // ("--PROBAR", "--probar=1", "-debug") is ignored.

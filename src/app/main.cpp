@@ -23,6 +23,10 @@
 
 int main(int argc, char** argv) {
   app::Banderas b = app::banderas(std::vector<std::string>(argv + 1, argv + argc));
+  if (b.ayuda || b.version) {
+    std::fputs((b.ayuda ? app::texto_ayuda() : app::texto_version()).c_str(), stdout);
+    return 0;
+  }
 
   std::FILE* protocolo = stdout;
   if (b.puente) {

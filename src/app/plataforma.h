@@ -41,6 +41,9 @@ struct Ventana {
   // and one style sheet that the page's own styles can override.
   std::vector<std::string> guiones;
   std::string estilo;
+  // The window's icon, as PNG files of several sizes (the desktop picks one);
+  // without any, the icon theme's "com.orvana.Cuadrix".
+  std::vector<std::string> iconos;
   // Name of the script message handler the bridge script posts to, and the key
   // every message must carry; messages without it are refused.
   std::string manejador;

@@ -346,6 +346,22 @@ bool iniciar(int& argc, char**& argv) {
   return GTK_LISTO;
 }
 
+namespace {
+// The window's icon from PNG files (each a size), kept for its dialogs too.
+void poner_iconos(GtkWindow* w, const std::vector<std::string>& archivos) {
+  GList* lista = nullptr;
+  for (const auto& a : archivos)
+    if (GdkPixbuf* p = gdk_pixbuf_new_from_file(a.c_str(), nullptr)) lista = g_list_append(lista, p);
+  if (!lista) {
+    gtk_window_set_default_icon_name("com.orvana.Cuadrix");
+    return;
+  }
+  gtk_window_set_default_icon_list(lista);
+  gtk_window_set_icon_list(w, lista);
+  g_list_free_full(lista, g_object_unref);
+}
+}  // namespace
+
 void crear_ventana(const Ventana& v) {
   AJUSTES = v;
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -355,7 +371,7 @@ void crear_ventana(const Ventana& v) {
   g.min_width = v.min_ancho;
   g.min_height = v.min_alto;
   gtk_window_set_geometry_hints(GTK_WINDOW(w), nullptr, &g, GDK_HINT_MIN_SIZE);
-  gtk_window_set_default_icon_name("cuadrix");
+  poner_iconos(GTK_WINDOW(w), v.iconos);
 
   GdkRGBA color;
   if (!gdk_rgba_parse(&color, v.color.c_str())) gdk_rgba_parse(&color, "#0A0A11");

@@ -12,7 +12,7 @@ namespace instalador {
 
 inline const char* const AVISO_TEMPORAL =
     "Estás abriendo Cuadrix desde una carpeta temporal, casi seguro desde dentro del ZIP. "
-    "Todo lo que guardes aquí lo borrará Windows. Cierra esto, descomprime la carpeta en "
+    "Todo lo que guardes aquí lo puede borrar el sistema. Cierra esto, descomprime la carpeta en "
     "Documentos y abre el programa desde allí.";
 
 // True when `ruta` lies in the temporary folder `temporal` (a plain prefix test on

@@ -14,6 +14,7 @@
 #include "comun/texto.h"
 #include "libro/compresion.h"
 #include "libro/estilos.h"
+#include "libro/impresion.h"
 #include "libro/libro.h"
 #include "libro/manifiesto.h"
 #include "libro/panel.h"
@@ -171,7 +172,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
            sub && !sub->is_null() ? texto_de(*sub) : "", static_cast<int>(h.cols.size()), color.first);
     std::vector<std::string> ks;
     for (auto& c : h.cols) {
-      ks.push_back(c.k);
+      ks.push_back(c.titulo);
       ancho(c, h.nombre);  // a width that cannot be written fails here, before any file is touched
     }
     _cabecera(p.cabeza, ks, color.first);
@@ -240,6 +241,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
       fmts.push_back(formato(formatos, est));
     }
     volcar_cabecera(ws, anchos);
+    imprimir_datos(ws);
     anotar(volcar(planes[i].cabeza, ws, formatos));
     static const json vacio = "";
     lxw_row_t r = 3;
@@ -253,6 +255,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
   }
   if (ws_config && err == LXW_NO_ERROR) {
     volcar_cabecera(ws_config, {22, 28, 46});
+    imprimir_config(ws_config);
     anotar(volcar(config.lienzo, ws_config, formatos));
   }
   if (panel && err == LXW_NO_ERROR) anotar(volcar_panel(*panel, wb, ws_panel, formatos));

@@ -16,6 +16,13 @@ const std::string& texto_requerido(const json& o, const std::string& k, const st
   return v->get_ref<const std::string&>();
 }
 
+// A column's heading: its `titulo` when that is a non-empty text, else its
+// key. Only the header cell shows it; rows are read by position.
+std::string titulo_de_columna(const json& c, const std::string& k) {
+  const json* t = comun::miembro(c, "titulo");
+  return t && t->is_string() && !t->get_ref<const std::string&>().empty() ? t->get<std::string>() : k;
+}
+
 }  // namespace
 
 bool verdadero(const json* v) {
@@ -52,6 +59,7 @@ std::vector<Hoja> hojas(const json& man, bool cols) {
         col.w = comun::miembro(c, "w");
         const json* ed = comun::miembro(c, "editable");
         col.editable = !ed || verdadero(ed);
+        col.titulo = titulo_de_columna(c, col.k);
         hoja.cols.push_back(std::move(col));
       }
     }

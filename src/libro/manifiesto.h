@@ -4,7 +4,7 @@
 // so only the operations of that template fail.
 //
 //   hojas(man, cols)   the data sheets: `nombre`, and with `cols` true also the
-//                      columns (`k`, `tipo`, `w`, `editable`)
+//                      columns (`k`, `tipo`, `w`, `editable`, `titulo`)
 //   config(man)        the configuration entries: key, default, help text
 //   verdadero(v)       whether a value counts as true (false, 0, "", null,
 //                      empty lists and objects do not)
@@ -21,6 +21,7 @@ struct Columna {
   std::string tipo;  // "texto" when absent
   const json* w = nullptr;  // the width as given; only the writer reads it
   bool editable = true;
+  std::string titulo;  // the header cell's text: `titulo` when given, else the key
 };
 
 struct Hoja {

@@ -1,9 +1,11 @@
 #include "libro/panel.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "comun/fechas.h"
 #include "comun/texto.h"
+#include "libro/impresion.h"
 #include "libro/manifiesto.h"
 #include "libro/valores.h"
 
@@ -55,7 +57,43 @@ const json* config_de(const json& e, const std::string& clave) {
   return cfg ? comun::miembro(*cfg, clave) : nullptr;
 }
 
+// The column widths of the sheet in pixels, as spreadsheet programs draw them
+// with the default font (a width of w characters is w * 7 + 5 pixels).
+double pixeles_columna(int col) {
+  double w = col <= COLUMNAS ? ANCHOS[col - 1] : 8.43;
+  return static_cast<int>(w * 7 + 5);
+}
+
 }  // namespace
+
+std::pair<long, int> extension(const PlanPanel& p) {
+  long filas = FILAS_FONDO;
+  int cols = COLUMNAS;
+  for (const auto& [rc, celda] : p.lienzo.celdas) {
+    filas = std::max(filas, rc.first);
+    cols = std::max(cols, rc.second);
+  }
+  for (const Grafico& g : p.graficos) {
+    // The chart's right edge: columns from its anchor until its width is used up.
+    double ancho = (g.dona ? DONA_ANCHO : COLUMNAS_ANCHO) / EMU_PIXEL;
+    int c = g.col_ancla;
+    for (double x = pixeles_columna(c); x < ancho && c < MAX_COL; x += pixeles_columna(++c)) {
+    }
+    // Its bottom edge, rows from its anchor at their set or default height
+    // (points; 20 pixels to 15 points).
+    double alto = ALTO_GRAFICO / EMU_PIXEL;
+    long f = g.fila_ancla;
+    auto pix_fila = [&](long r) {
+      auto it = p.lienzo.altos.find(r);
+      return (it == p.lienzo.altos.end() ? 15.0 : it->second) * 4 / 3;
+    };
+    for (double y = pix_fila(f); y < alto && f < MAX_FILA; y += pix_fila(++f)) {
+    }
+    filas = std::max(filas, f);
+    cols = std::max(cols, c);
+  }
+  return {filas, cols};
+}
 
 bool hay_panel(const json& man) { return man::verdadero(comun::miembro(man, "panel")); }
 
@@ -310,7 +348,9 @@ lxw_error volcar_panel(const PlanPanel& p, lxw_workbook* wb, lxw_worksheet* ws, 
                                              static_cast<lxw_col_t>(g.col_ancla - 1), ch, &o);
     if (err == LXW_NO_ERROR) err = e;
   }
-  return err;
+  auto [filas, cols] = extension(p);
+  lxw_error e = imprimir_panel(ws, filas, cols);
+  return err == LXW_NO_ERROR ? e : err;
 }
 
 }  // namespace libro

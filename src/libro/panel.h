@@ -9,6 +9,7 @@
 //                                  std::runtime_error, before any file is touched,
 //                                  when the manifest cannot be built
 //   volcar_panel(plan, wb, ws, f)  writes a composed sheet and its charts
+//   extension(plan)                the area the sheet's contents cover
 //   semana7(fin, formula)          the seven generated rows of a week block
 #pragma once
 #include <string>
@@ -49,6 +50,10 @@ void tarjeta(PlanPanel& p, int col, long fila, const json& etiqueta, const json&
 void _vestir(lxw_chart* ch, const std::string* titulo, bool ejes = true);
 
 lxw_error volcar_panel(const PlanPanel& p, lxw_workbook* wb, lxw_worksheet* ws, Formatos& f);
+
+// The last row and column (1-based) that the sheet uses: its background, every
+// card and block, and the cells each chart covers; the Panel prints this area.
+std::pair<long, int> extension(const PlanPanel& p);
 
 // Rows (label, value) for the seven days ending on `fin` (an ISO date; today
 // when it is no exact YYYY-MM-DD date), oldest first.

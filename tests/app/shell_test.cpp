@@ -86,6 +86,11 @@ TEST(Banderas, SeComparanEnterasYEnCualquierPosicion) {
       {{"--PROBAR", "--probar=1", "-debug", "--debug ", "probar"}, false, false, false},
       {{"--puente"}, false, false, true},
   };
+  // --version and --help are matched the same way.
+  EXPECT_TRUE(app::banderas({"x", "--version"}).version);
+  EXPECT_TRUE(app::banderas({"--help"}).ayuda);
+  EXPECT_FALSE(app::banderas({"-version", "--Help", "--help=1"}).ayuda);
+  EXPECT_FALSE(app::banderas({"-version", "--Help", "--help=1"}).version);
   for (const auto& c : casos) {
     auto b = app::banderas(c.args);
     std::string como = ::testing::PrintToString(c.args);

@@ -44,7 +44,7 @@ TEST(Ubicacion, AvisoDeLaCarpetaDeInicio) {
   EXPECT_EQ(a["carpeta"], "/home/u/Descargas/Rar$EX1/Cuadrix");
   EXPECT_EQ(a["texto"],
             "Estás abriendo Cuadrix desde una carpeta temporal, casi seguro desde dentro del ZIP. Todo lo que "
-            "guardes aquí lo borrará Windows. Cierra esto, descomprime la carpeta en Documentos y abre el "
+            "guardes aquí lo puede borrar el sistema. Cierra esto, descomprime la carpeta en Documentos y abre el "
             "programa desde allí.");
   registro::fijar_base("");
 }

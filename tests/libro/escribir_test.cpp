@@ -278,3 +278,28 @@ TEST(Escribir, OtroFalloDaTipoYDescripcion) {
 }
 
 }  // namespace
+
+TEST(Escribir, TituloDeColumnaEnLaCabeceraYLecturaPorPosicion) {
+  prueba::Carpeta d;
+  json viejo = manifiesto_ventas();
+  json man = viejo;
+  man["hojas"][1]["cols"][0]["titulo"] = "Concepto del gasto";
+  man["hojas"][1]["cols"][1]["titulo"] = "Monto en Bs";
+  man["hojas"][0]["cols"][1]["titulo"] = "";  // empty: the key stays
+  man["hojas"][0]["cols"][2]["titulo"] = 7;   // not a text: the key stays
+  json e = libro::semilla(man);
+  e["hojas"]["Gastos"] = json::parse(R"([{"concepto": "Luz", "monto": 12.5}])");
+  ASSERT_TRUE(libro::escribir(man, e, d / "a.xlsx").first);
+  EXPECT_EQ(celda(d / "a.xlsx", "Gastos", "A3").valor, "Concepto del gasto");
+  EXPECT_EQ(celda(d / "a.xlsx", "Gastos", "B3").valor, "Monto en Bs");
+  EXPECT_EQ(celda(d / "a.xlsx", "Ventas", "B3").valor, "monto");
+  EXPECT_EQ(celda(d / "a.xlsx", "Ventas", "C3").valor, "usd");
+
+  // The rows read back the same with or without the headings in the manifest,
+  // and the same as a workbook written without them.
+  ASSERT_TRUE(libro::escribir(viejo, e, d / "b.xlsx").first);
+  json con = libro::leer(man, d / "a.xlsx");
+  EXPECT_EQ(con["hojas"]["Gastos"], json::parse(R"([{"concepto": "Luz", "monto": 12.5}])"));
+  EXPECT_EQ(con, libro::leer(viejo, d / "a.xlsx"));
+  EXPECT_EQ(con, libro::leer(man, d / "b.xlsx"));
+}

@@ -233,3 +233,61 @@ TEST(Panel, TextoVacioYNuloCuentanComoAusentes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page setup of each sheet as "paperSize orientation fitToWidth fitToHeight
+// fitToPage", and the workbook's print names (name@sheet -> range).
+struct Impresion {
+  std::map<std::string, std::string> pagina;
+  std::map<std::string, std::string> nombres;
+};
+
+Impresion impresion(const std::string& r) {
+  Impresion out;
+  for (auto& [hoja, parte] : prueba::hojas_de(r)) {
+    pugi::xml_document x;
+    std::string t = prueba::parte(r, parte);
+    x.load_string(t.c_str());
+    auto ps = x.document_element().child("pageSetup");
+    auto pr = x.document_element().child("sheetPr").child("pageSetUpPr");
+    out.pagina[hoja] = std::string(ps.attribute("paperSize").value()) + " " + ps.attribute("orientation").value() +
+                       " " + ps.attribute("fitToWidth").as_string("1") + " " +
+                       ps.attribute("fitToHeight").as_string("1") + " " + pr.attribute("fitToPage").value();
+  }
+  pugi::xml_document wb;
+  std::string t = prueba::parte(r, "xl/workbook.xml");
+  wb.load_string(t.c_str());
+  for (auto n : wb.document_element().child("definedNames").children("definedName"))
+    out.nombres[std::string(n.attribute("name").value()) + "@" + n.attribute("localSheetId").value()] = n.child_value();
+  return out;
+}
+
+}  // namespace
+
+TEST(Impresion, CartaPorHojaYAreaDelPanelConSusGraficos) {
+  prueba::Carpeta d;
+  json man = manifiesto_con_panel();
+  ASSERT_TRUE(libro::escribir(man, libro::semilla(man), d / "p.xlsx").first);
+  Impresion i = impresion(d / "p.xlsx");
+  // Data sheets: landscape, one page wide, as tall as needed; Config and the
+  // Panel on one page, the Panel landscape.
+  EXPECT_EQ(i.pagina["Panel"], "1 landscape 1 1 1");
+  EXPECT_EQ(i.pagina["Ventas"], "1 landscape 1 0 1");
+  EXPECT_EQ(i.pagina["Gastos"], "1 landscape 1 0 1");
+  EXPECT_EQ(i.pagina["Config"], "1 portrait 1 1 1");
+  EXPECT_EQ(i.nombres["_xlnm.Print_Titles@1"], "Ventas!$1:$3");
+  EXPECT_EQ(i.nombres["_xlnm.Print_Titles@2"], "Gastos!$1:$3");
+  EXPECT_EQ(i.nombres["_xlnm.Print_Area@0"], "Panel!$A$1:$Q$49");
+
+  // A chart anchored past the background widens and lengthens the area: 567
+  // by 287 pixels from T60 over 64-pixel columns and 20-pixel rows.
+  man["panel"]["bloques"][1]["grafico"]["ancla"] = "T60";
+  ASSERT_TRUE(libro::escribir(man, libro::semilla(man), d / "q.xlsx").first);
+  EXPECT_EQ(impresion(d / "q.xlsx").nombres["_xlnm.Print_Area@0"], "Panel!$A$1:$AB$74");
+  // So does a block placed below it.
+  man["panel"]["bloques"][0]["fila"] = 90;
+  man["panel"]["bloques"][0]["grafico"]["ancla"] = "D16";
+  ASSERT_TRUE(libro::escribir(man, libro::semilla(man), d / "s.xlsx").first);
+  EXPECT_EQ(impresion(d / "s.xlsx").nombres["_xlnm.Print_Area@0"], "Panel!$A$1:$AB$98");
+}
