@@ -45,6 +45,35 @@ std::string comillas(const std::string& t) {
   return out + '"';
 }
 
+// The text formula that gives `t` back exactly: ="…" keeps leading zeros and
+// dates as written. A quote inside is doubled, as the formula language asks;
+// a line break cannot stand inside its quotes, so it is joined in as CHAR(10)
+// or CHAR(13): ="línea"&CHAR(10)&"nueva".
+std::string formula_de_texto(const std::string& t) {
+  std::vector<std::string> partes;
+  std::string literal;
+  bool abierto = false;
+  auto cerrar = [&] {
+    if (abierto) partes.push_back("\"" + literal + "\"");
+    literal.clear();
+    abierto = false;
+  };
+  for (char c : t) {
+    if (c == '\n' || c == '\r') {
+      cerrar();
+      partes.push_back(c == '\n' ? "CHAR(10)" : "CHAR(13)");
+      continue;
+    }
+    abierto = true;
+    literal += c == '"' ? std::string("\"\"") : std::string(1, c);
+  }
+  cerrar();
+  if (partes.empty()) partes.push_back("\"\"");
+  std::string f = "=";
+  for (size_t i = 0; i < partes.size(); ++i) f += (i ? "&" : "") + partes[i];
+  return f;
+}
+
 // One field of a row, for a column of type `tipo` ("" when the column has none).
 std::string campo(const json* v, const std::string& tipo, const std::string& k, size_t fila) {
   if (es_tipo_numero(tipo)) {
@@ -56,12 +85,7 @@ std::string campo(const json* v, const std::string& tipo, const std::string& k, 
   // A missing value and null are written as an empty field, like empty text.
   std::string t = (!v || v->is_null()) ? std::string() : comun::texto(*v);
   if (tipo != "texto") return comillas(t);
-  // A text formula keeps leading zeros and dates as written; a quote inside
-  // its text is doubled, as the formula language asks.
-  std::string formula = "=\"";
-  for (char c : t) formula += c == '"' ? std::string("\"\"") : std::string(1, c);
-  formula += '"';
-  return necesita_comillas(t) ? comillas(formula) : formula;
+  return necesita_comillas(t) ? comillas(formula_de_texto(t)) : formula_de_texto(t);
 }
 
 // True when `s` could not serve as part of one file name inside the output

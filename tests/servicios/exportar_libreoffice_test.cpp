@@ -31,6 +31,7 @@ TEST_F(ExportarLibreOffice, CadaCeldaVuelveIgual) {
       {1234.5, "Pan; torta y \"golfeados\"", "a;b"},
       {-3, "dijo \"hola\"", "con \"comillas\""},
       {0.25, "línea\nnueva", "otra\nlínea"},
+      {2, "dos\r\nlíneas\n", "\"entre\ncomillas\""},
       {7, "00123", "Señor Núñez, 'el de la esquina'"},
       {1e6, "=1+1", "\"\""},
       {0, "último", "fin;"},

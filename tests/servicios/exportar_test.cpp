@@ -99,7 +99,8 @@ TEST_F(Exportar, TextoConSeparadorComillasOSaltoVaEntreComillas) {
       {"Pan; torta y \"golfeados\"", "a;b",
        "0,00;0,00;0,00;\"=\"\"Pan; torta y \"\"\"\"golfeados\"\"\"\"\"\"\";;\"a;b\";"},
       {"dijo \"hola\"", "dijo \"hola\"", "0,00;0,00;0,00;\"=\"\"dijo \"\"\"\"hola\"\"\"\"\"\"\";;\"dijo \"\"hola\"\"\";"},
-      {"línea\r\nnueva", "a\nb", "0,00;0,00;0,00;\"=\"\"línea\r\nnueva\"\"\";;\"a\nb\";"},
+      {"línea\r\nnueva", "a\nb", "0,00;0,00;0,00;\"=\"\"línea\"\"&CHAR(13)&CHAR(10)&\"\"nueva\"\"\";;\"a\nb\";"},
+      {"\n\"", "\r", "0,00;0,00;0,00;\"=CHAR(10)&\"\"\"\"\"\"\"\"\";;\"\r\";"},
       // Nothing to protect: written as always.
       {"a, b 'c'", "x,y", "0,00;0,00;0,00;=\"a, b 'c'\";;x,y;"},
   };
