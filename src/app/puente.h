@@ -10,7 +10,11 @@
 //         plus "url": "<address>"  when the call moved the window: the view URL the
 //                                  window would have loaded
 // Blank input lines are skipped. ["cerrar"] answers and then ends the driver;
-// so does the end of input. instalar_elegir answers as for a dialog that could
+// so does the end of input. At the end, every template whose last workbook
+// write failed is written once more; one that still cannot be saved is named
+// on standard error and the program ends with status 1. Saves blocked meanwhile
+// are retried by themselves (registro/reintento.h). A second program on the
+// same home folder is refused at start (instancia.h). instalar_elegir answers as for a dialog that could
 // not be shown, and copiar as for a missing clipboard. The home folder is the
 // executable's folder, as for the window. Anything else the program prints
 // (a line per unreadable manifest at each scan) goes to standard error, so
