@@ -1,6 +1,7 @@
 #include "libro/hoja_xml.h"
 
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
 
@@ -227,7 +228,7 @@ void recorrer_hoja(std::string_view xml, long desde, int n, const std::function<
     }
     std::string_view nom = e.nombre(q);
     if (nom == "row") {
-      long r = fila + 1;
+      long r = fila < LONG_MAX ? fila + 1 : fila;  // a row after the last row number stays on it
       bool solo = e.atributos(q, [&](std::string_view a, std::string_view v) {
         if (a == "r") std::from_chars(v.data(), v.data() + v.size(), r);
       });

@@ -68,6 +68,10 @@ inline std::vector<std::string> hojas_cortadas() {
           CABEZA_HOJA + "<", CABEZA_HOJA + R"(<row r="4"><c r="A4"><v>1</v>)", R"(<worksheet><)"};
 }
 
+// A row numbered with the largest row number, followed by one without a number.
+inline const std::string HOJA_ULTIMA_FILA =
+    CABEZA_HOJA + R"(<row r="9223372036854775807"/><row><c t="inlineStr"><is><t>x</t></is></c></row>)" + PIE_HOJA;
+
 // Date-styled serials outside the spreadsheet's date range, which once
 // overflowed while turning into date texts.
 inline const std::vector<std::string> SERIES_FUERA = {"1e15", "1e300", "-1e300", "9.3e13", "-700000", "-1",

@@ -181,6 +181,7 @@ struct Corpus {
 Corpus corpus() {
   Corpus c;
   c.hojas = hostil::hojas_cortadas();
+  c.hojas.push_back(hostil::HOJA_ULTIMA_FILA);
   std::vector<std::string> fechas;
   for (const auto& s : hostil::SERIES_FUERA) fechas.push_back(R"(<c r="C4" s="1"><v>)" + s + "</v></c>");
   c.hojas.push_back(hostil::hoja(fechas));

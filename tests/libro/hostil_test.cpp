@@ -3,6 +3,7 @@
 // outside the spreadsheet's range.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "carpeta_prueba.h"
@@ -35,6 +36,13 @@ TEST(LibroHostil, HojaCortadaEsUnLibroIlegible) {
     std::string f = fallo_al_leer(d / "h.xlsx");
     EXPECT_EQ(f.rfind("No se pudo leer el libro", 0), 0u) << hoja << "\n" << f;
   }
+  // A row after the largest row number stays on it instead of overflowing.
+  escribir(d / "u.xlsx", hostil::libro(hostil::HOJA_ULTIMA_FILA));
+  auto l = libro::xlsx::abrir(d / "u.xlsx");
+  auto filas = libro::xlsx::filas(l, "Datos", 1, 1);
+  ASSERT_EQ(filas.size(), 2u);
+  EXPECT_EQ(filas[1].numero, LONG_MAX);
+  EXPECT_EQ(filas[1].celdas.at(0), "x");
 }
 
 TEST(LibroHostil, TallaFalsaOBombaFallanSinInflarse) {
