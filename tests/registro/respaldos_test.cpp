@@ -1,5 +1,6 @@
 #include "registro/respaldos.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <ctime>
