@@ -113,9 +113,9 @@ std::string nombre_de_carpeta(const std::string& id) {
     bool malo = c < 0x20 || c == 0x7f || std::strchr("/\\:*?\"<>|", c) != nullptr;
     r += malo ? '_' : static_cast<char>(c);
   }
+  if (r.empty() || r == "." || r == "..") return std::string(std::max<size_t>(r.size(), 1), '_');
   // Windows drops trailing dots and spaces from folder names.
-  while (!r.empty() && (r.back() == '.' || r.back() == ' ')) r.back() = '_';
-  if (r.empty() || r == "." || r == "..") r = "_" + r;
+  for (size_t i = r.size(); i > 0 && (r[i - 1] == '.' || r[i - 1] == ' '); --i) r[i - 1] = '_';
   return r;
 }
 
