@@ -171,8 +171,10 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
 
   std::string vista = "file://" + app.dir / "Plantillas/a/vista.html#tema=sistema&piel=oscuro";
   EXPECT_EQ(r["vista"], json({{"url", vista}, {"kit", 1}, {"abiertas", {"a"}}}));
-  // The followed link and the new window went to the desktop; the move to a
-  // file outside the program's folders was refused; the window stayed.
+  // The links the page's script clicked and the window it opened went nowhere:
+  // without the user's gesture nothing reaches the desktop (a real click does,
+  // see red_test.cpp); the move to a file outside the program's folders was
+  // refused; the window stayed.
   EXPECT_EQ(r["despues"], json({{"url", vista}}));
-  EXPECT_EQ(r["otros"], json({"https://example.org/fuera", "https://example.org/ventana", "https://example.org/abierta"}));
+  EXPECT_EQ(r["otros"], json::array());
 }
