@@ -8,7 +8,7 @@ build-essential cmake pkg-config
 libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev
 libxlsxwriter-dev libzip-dev libpugixml-dev libcurl4-openssl-dev nlohmann-json3-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-xvfb xauth dbus-x11 fonts-dejavu-core fonts-noto-color-emoji
+xvfb xauth dbus-x11 fonts-dejavu-core fonts-noto-color-emoji libx11-dev libxtst-dev
 libreoffice-calc
 openssl python3 zip imagemagick
 time x11-utils libx11-dev

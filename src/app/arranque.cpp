@@ -6,6 +6,7 @@
 
 #include "app/api.h"
 #include "app/cierre.h"
+#include "app/politica.h"
 #include "app/tema.h"
 #include "app/vistas.h"
 #include "comun/casa.h"
@@ -117,6 +118,8 @@ plataforma::Ventana ventana(bool depurar) {
     registro::Candado c(registro::cerrojo());
     v.carpetas = {recurso("web"), registro::carpeta_plantillas()};
   }
+  v.vistas = registro::vistas_reales;
+  v.politica = POLITICA_DE_CONTENIDO;
   v.manejador = MANEJADOR;
   v.clave = clave_nueva();
   v.guiones.push_back(guion_del_puente(API::operaciones(), v.clave));

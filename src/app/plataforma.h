@@ -37,6 +37,14 @@ struct Ventana {
   // Folders whose file: pages the window may show; every other address is
   // refused (web and mail links that a page follows go to the desktop instead).
   std::vector<std::string> carpetas;
+  // Besides: the files of the installed templates' views, links resolved (a
+  // template folder may be a link to another place). Asked at each move, on
+  // the main thread, so it must answer without waiting for a page call.
+  std::function<std::vector<std::string>()> vistas;
+  // The Content-Security-Policy every page gets, as if it came with the page
+  // ("" none). Behind it a content filter, always on, blocks every load that
+  // is not file:, data:, blob: or about:.
+  std::string politica;
   // Scripts added to the main frame of every page at document start, in order,
   // and one style sheet that the page's own styles can override.
   std::vector<std::string> guiones;

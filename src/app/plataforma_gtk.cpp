@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -125,7 +126,10 @@ void trabajar() {
 
 // ---- Safety of the window.
 
-bool permitida(const char* uri) { return uri && app::pagina_permitida(uri, AJUSTES.carpetas); }
+bool permitida(const char* uri) {
+  if (!uri) return false;
+  return app::pagina_permitida(uri, AJUSTES.carpetas, AJUSTES.vistas ? AJUSTES.vistas() : std::vector<std::string>{});
+}
 
 gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType tipo, gpointer) {
   if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -144,20 +148,54 @@ gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisio
     return TRUE;
   }
   // A web or mail link the user follows, or opens in a new window, goes to the
-  // desktop; the window stays where it is. Everything else is refused.
+  // desktop; the window stays where it is. A page's script without the user's
+  // gesture sends nobody anywhere. Everything else is refused.
   bool seguido = tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
                  webkit_navigation_action_get_navigation_type(nav) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-  if (uri && seguido && app::enlace_externo(uri)) abrir_uri(uri);
+  if (uri && app::al_escritorio(uri, seguido, webkit_navigation_action_is_user_gesture(nav))) abrir_uri(uri);
   webkit_policy_decision_ignore(d);
   return TRUE;
 }
 
 // window.open() asks for a new web view here: never given; a web or mail link
-// goes to the desktop, as a followed link does.
+// opened from the user's gesture goes to the desktop, as a followed link does.
 GtkWidget* al_crear(WebKitWebView*, WebKitNavigationAction* nav, gpointer) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
-  if (uri && app::enlace_externo(uri)) abrir_uri(uri);
+  if (uri && app::al_escritorio(uri, true, webkit_navigation_action_is_user_gesture(nav))) abrir_uri(uri);
   return nullptr;
+}
+
+// Compiles the content filter that keeps pages off the network and adds it to
+// `ucm`, before the first page loads. The compiled form lives in the user's
+// cache folder (WebKit keeps it in a file). False when it could not be made:
+// the Content-Security-Policy still holds then.
+bool filtrar_red(WebKitUserContentManager* ucm) {
+  std::string carpeta = std::string(g_get_user_cache_dir()) + "/cuadrix/filtros";
+  g_mkdir_with_parents(carpeta.c_str(), 0700);
+  WebKitUserContentFilterStore* almacen = webkit_user_content_filter_store_new(carpeta.c_str());
+  GBytes* reglas = g_bytes_new_static(app::REGLAS_SIN_RED, std::strlen(app::REGLAS_SIN_RED));
+  struct Compilado {
+    GMainLoop* bucle;
+    WebKitUserContentFilter* filtro = nullptr;
+  } c{g_main_loop_new(nullptr, FALSE)};
+  webkit_user_content_filter_store_save(
+      almacen, "sin-red", reglas, nullptr,
+      [](GObject* o, GAsyncResult* res, gpointer d) {
+        auto* c = static_cast<Compilado*>(d);
+        GError* err = nullptr;
+        c->filtro = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(o), res, &err);
+        g_clear_error(&err);
+        g_main_loop_quit(c->bucle);
+      },
+      &c);
+  g_main_loop_run(c.bucle);
+  g_main_loop_unref(c.bucle);
+  g_bytes_unref(reglas);
+  g_object_unref(almacen);
+  if (!c.filtro) return false;
+  webkit_user_content_manager_add_filter(ucm, c.filtro);
+  webkit_user_content_filter_unref(c.filtro);
+  return true;
 }
 
 void al_descargar(WebKitWebContext*, WebKitDownload* descarga, gpointer) { webkit_download_cancel(descarga); }
@@ -253,6 +291,17 @@ void al_cerrar(GtkWidget*, gpointer) {
 
 // ---- Page calls.
 
+// A page's string whole, with its length: a NUL inside does not end it.
+std::string texto_de(JSCValue* v) {
+  GBytes* b = jsc_value_to_string_as_bytes(v);
+  if (!b) return "";
+  gsize n = 0;
+  const char* d = static_cast<const char*>(g_bytes_get_data(b, &n));
+  std::string r(d ? d : "", d ? n : 0);
+  g_bytes_unref(b);
+  return r;
+}
+
 void responder(WebKitScriptMessageReply* resp, JSCContext* ctx, const std::string& texto) {
   JSCValue* v = jsc_value_new_string(ctx, texto.c_str());
   webkit_script_message_reply_return_value(resp, v);
@@ -261,10 +310,10 @@ void responder(WebKitScriptMessageReply* resp, JSCContext* ctx, const std::strin
 
 gboolean al_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* resp, gpointer) {
   JSCContext* ctx = jsc_value_get_context(valor);
-  char* s = jsc_value_to_string(valor);
-  std::string texto = s ? s : "";
-  g_free(s);
-  // Only the bridge script of an allowed page carries the key.
+  std::string texto = texto_de(valor);
+  // Only the bridge script of an allowed page carries the key. Its message is
+  // JSON.stringify's, which never holds a raw NUL: one is a forged message (the
+  // JSON reader would stop there and take what came before).
   json pedido;
   bool valido = false;
   try {
@@ -308,7 +357,9 @@ void al_evaluar(GObject* obj, GAsyncResult* res, gpointer d) {
     return;
   }
   json r = nullptr;
-  if (!jsc_value_is_undefined(v) && !jsc_value_is_null(v)) {
+  if (jsc_value_is_string(v)) {
+    r = texto_de(v);
+  } else if (!jsc_value_is_undefined(v) && !jsc_value_is_null(v)) {
     char* s = jsc_value_to_json(v, 0);
     try {
       r = s ? comun::analizar_json(s) : json(nullptr);
@@ -399,14 +450,18 @@ void crear_ventana(const Ventana& v) {
   std::string senal = "script-message-with-reply-received::" + v.manejador;
   g_signal_connect(ucm, senal.c_str(), G_CALLBACK(al_mensaje), nullptr);
 
-  GtkWidget* vista = webkit_web_view_new_with_user_content_manager(ucm);
+  // No page reaches the network: the policy governs what a page loads and
+  // connects to, the filter every load the policy does not govern.
+  filtrar_red(ucm);
+  GtkWidget* vista = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm,
+                                             "default-content-security-policy",
+                                             v.politica.empty() ? nullptr : v.politica.c_str(), nullptr));
   g_object_unref(ucm);
   VISTA = WEBKIT_WEB_VIEW(vista);
   WebKitSettings* ajustes = webkit_web_view_get_settings(VISTA);
   webkit_settings_set_enable_developer_extras(ajustes, v.depurar);
-  // window.open() reaches al_crear even without a click, so a web link a page
-  // opens from a script goes to the desktop as abrir_url would send it; no
-  // second window is ever made.
+  // window.open() reaches al_crear even without a click, where it is refused
+  // unless the user's gesture opened it; no second window is ever made.
   webkit_settings_set_javascript_can_open_windows_automatically(ajustes, TRUE);
   webkit_web_view_set_background_color(VISTA, &color);
   g_signal_connect(webkit_web_view_get_context(VISTA), "download-started", G_CALLBACK(al_descargar), nullptr);

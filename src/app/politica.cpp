@@ -6,6 +6,16 @@ namespace fs = std::filesystem;
 
 namespace app {
 
+const char* const POLITICA_DE_CONTENIDO =
+    "default-src file: data: blob: 'unsafe-inline' 'unsafe-eval'; form-action file:";
+
+const char* const REGLAS_SIN_RED =
+    R"([{"trigger": {"url-filter": ".*"}, "action": {"type": "block"}},)"
+    R"( {"trigger": {"url-filter": "^file:"}, "action": {"type": "ignore-previous-rules"}},)"
+    R"( {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}},)"
+    R"( {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}},)"
+    R"( {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}}])";
+
 namespace {
 
 bool empieza(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
@@ -57,13 +67,20 @@ bool dentro_de(const std::string& ruta, const std::string& carpeta) {
   return !rel.empty() && *rel.begin() != "..";
 }
 
-bool pagina_permitida(const std::string& uri, const std::vector<std::string>& carpetas) {
+bool pagina_permitida(const std::string& uri, const std::vector<std::string>& carpetas,
+                      const std::vector<std::string>& vistas) {
   std::string ruta = ruta_de_uri(uri);
   if (ruta.empty()) return false;
   std::string real = resuelta(ruta).string();
   for (const auto& c : carpetas)
     if (!c.empty() && dentro_de(real, resuelta(c).string())) return true;
+  for (const auto& v : vistas)
+    if (!v.empty() && real == fs::path(v).lexically_normal().string()) return true;
   return false;
+}
+
+bool al_escritorio(const std::string& uri, bool seguido, bool gesto) {
+  return seguido && gesto && enlace_externo(uri);
 }
 
 }  // namespace app

@@ -4,7 +4,10 @@
 //   enlace_externo(url)              a web or mail link: begins exactly with http://, https:// or mailto:
 //   ruta_de_uri(uri)                 the local path a file: URI names, or "" when it is none
 //   dentro_de(ruta, carpeta)         `ruta` lies inside `carpeta` (both absolute)
-//   pagina_permitida(uri, carpetas)  a file: page inside one of the folders, links resolved
+//   pagina_permitida(uri, carpetas, vistas)  a file: page inside one of the folders, or one
+//                                    of the views (resolved paths), links resolved
+//   al_escritorio(uri, seguido, gesto)  a refused move that the desktop opens instead
+//   POLITICA_DE_CONTENIDO, REGLAS_SIN_RED  what keeps every page off the network
 #pragma once
 #include <string>
 #include <vector>
@@ -22,7 +25,24 @@ std::string ruta_de_uri(const std::string& uri);
 bool dentro_de(const std::string& ruta, const std::string& carpeta);
 
 // True when `uri` is a file: URI whose file, links resolved, lies inside one of
-// `carpetas` (their links resolved too).
-bool pagina_permitida(const std::string& uri, const std::vector<std::string>& carpetas);
+// `carpetas` (their links resolved too) or is one of `vistas`, files given with
+// their links already resolved (a template folder may be a link to elsewhere).
+bool pagina_permitida(const std::string& uri, const std::vector<std::string>& carpetas,
+                      const std::vector<std::string>& vistas = {});
+
+// A move the window refuses goes to the desktop only when it is a web or mail
+// link that the user followed (`seguido`: a clicked link or a new window) with
+// a gesture of their own: a page's script cannot send the user anywhere.
+bool al_escritorio(const std::string& uri, bool seguido, bool gesto);
+
+// The Content-Security-Policy every page of the window gets, as if sent with
+// it: the page's own file: files, inline scripts and styles, data: and blob:
+// keep working; nothing loads from any other scheme (http, https, ws, wss...).
+extern const char* const POLITICA_DE_CONTENIDO;
+
+// A content filter (WebKit's content rule list) that blocks every load whose
+// address is not file:, data:, blob: or about:, behind the policy above, for
+// the loads a policy does not govern.
+extern const char* const REGLAS_SIN_RED;
 
 }  // namespace app

@@ -107,7 +107,50 @@ long long entero(const std::optional<json>& v) {
   return static_cast<long long>(v->get<double>());
 }
 
+// The page's JSON answer as a record; throws when it cannot be read.
+json de_la_pagina(const json& respuesta) {
+  return comun::analizar_json(sin_mitades(respuesta.get<std::string>()));
+}
+
+int hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace
+
+std::string sin_mitades(const std::string& s) {
+  // True when s[i..i+6) is the escape \uXXXX of a code unit in [desde, hasta].
+  auto escape = [&](size_t i, unsigned desde, unsigned hasta) {
+    if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return false;
+    unsigned v = 0;
+    for (size_t k = i + 2; k < i + 6; ++k) {
+      int h = hex(s[k]);
+      if (h < 0) return false;
+      v = v * 16 + static_cast<unsigned>(h);
+    }
+    return v >= desde && v <= hasta;
+  };
+  std::string r;
+  r.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] != '\\') {
+      r += s[i++];
+    } else if (escape(i, 0xD800, 0xDBFF) && escape(i + 6, 0xDC00, 0xDFFF)) {
+      r.append(s, i, 12);  // a whole pair
+      i += 12;
+    } else if (escape(i, 0xD800, 0xDFFF)) {
+      r += "\\uFFFD";
+      i += 6;
+    } else {
+      r.append(s, i, 2);  // any other escape, \\ included, stays as it is
+      i += 2;
+    }
+  }
+  return r;
+}
 
 void afirmar(const std::string& que, const json& cond, const std::string& detalle) {
   bool ok = verdad(&cond);
@@ -132,7 +175,7 @@ std::optional<json> mirar(const std::string& js, int intentos) {
 json lee() {
   auto r = mirar(CONSULTA);
   if (!r || (r->is_string() && r->get_ref<const std::string&>().empty())) return json::object();
-  return comun::analizar_json(r->get<std::string>());
+  return de_la_pagina(*r);
 }
 
 void prueba() {
@@ -149,6 +192,7 @@ void prueba() {
     ids = registro::PLANTILLAS.orden;
   }
   std::vector<std::string> con_barra;
+  std::vector<std::string> ilegibles;  // answered, but not in a form the run can read
   for (const auto& id : ids) {
     json r = api.abrir(id);
     if (!verdad(comun::miembro(r, "ok"))) {
@@ -164,11 +208,14 @@ void prueba() {
       continue;
     }
     try {
-      json d = comun::analizar_json(resp->get<std::string>());
+      json d = de_la_pagina(*resp);
       const json* p = comun::miembro(d, "pestanas");
       if (p && p->is_number() && p->get<double>() != 0) con_barra.push_back(id);
     } catch (const json::exception&) {
-      // An answer that is no JSON is only reported.
+      // What the run could not read says nothing about the view's tab bar:
+      // it counts as a view that gave no answer, not as one without a bar.
+      fallos.push_back("js " + id);
+      ilegibles.push_back(id);
     }
   }
 
@@ -209,7 +256,9 @@ void prueba() {
   linea("PRUEBA cerrar pestana");
   std::vector<std::string> sin_barra;
   for (const auto& id : ids)
-    if (std::find(con_barra.begin(), con_barra.end(), id) == con_barra.end()) sin_barra.push_back(id);
+    if (std::find(con_barra.begin(), con_barra.end(), id) == con_barra.end() &&
+        std::find(ilegibles.begin(), ilegibles.end(), id) == ilegibles.end())
+      sin_barra.push_back(id);
   std::string lista_sin;
   for (const auto& id : sin_barra) lista_sin += (lista_sin.empty() ? "" : ", ") + id;
   afirmar("todas las vistas pintan la barra de pestanas", sin_barra.empty(),

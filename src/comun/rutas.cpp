@@ -41,6 +41,12 @@ std::string unir(const std::string& a, const std::string& b) {
   return r;
 }
 
+std::string unir_nombre(const std::string& carpeta, const std::string& nombre) {
+  std::string r = carpeta;
+  if (r.empty() || r.back() != '/') r += '/';
+  return r + nombre;
+}
+
 static bool tiene_unidad(const std::string& s) {
   return s.size() >= 2 && std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':';
 }
@@ -120,6 +126,7 @@ std::string codificar_uri(const std::string& s) {
 }
 
 std::string uri_de_archivo(const std::string& ruta) {
+  if (ruta.size() >= 2 && ruta[0] == '/' && ruta[1] != '/') return "file://" + codificar_uri(ruta);
   std::string p = ruta;
   for (auto& c : p)
     if (c == '\\') c = '/';

@@ -14,6 +14,10 @@ std::string carpeta_ejecutable();
 // `a` joined with `b`; a `b` given with backslashes is joined part by part.
 std::string unir(const std::string& a, const std::string& b);
 
+// `carpeta` joined with one name exactly as the file system gave it: a
+// backslash in `nombre` stays a character (it is one on Linux).
+std::string unir_nombre(const std::string& carpeta, const std::string& nombre);
+
 // A plain name: non-empty, none of / \ :, and neither "." nor "..".
 bool nombre_simple(const std::string& s);
 
@@ -32,6 +36,8 @@ std::string forma_comparable(const std::string& ruta, const std::string& actual)
 // File URI of an absolute path, percent-encoded from UTF-8 with letters, digits
 // and -._~/ kept: "D:\Caja Chica\a.html" -> "file:///D:/Caja%20Chica/a.html",
 // "\\srv\share\a" -> "file://srv/share/a", "/home/año" -> "file:///home/a%C3%B1o".
+// A POSIX path (one leading "/") keeps a backslash as a character of its
+// name: "/p/a\b/v.html" -> "file:///p/a%5Cb/v.html".
 std::string uri_de_archivo(const std::string& ruta_absoluta);
 
 // Percent-encoding of UTF-8 bytes, keeping letters, digits and -._~/

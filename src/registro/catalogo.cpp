@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+
+#include <glib.h>
 
 #include "comun/casa.h"
 #include "comun/json_estricto.h"
@@ -18,6 +21,9 @@ namespace registro {
 Catalogo PLANTILLAS;
 
 namespace {
+std::mutex M_VISTAS;
+std::vector<std::string> VISTAS_REALES;  // under M_VISTAS
+
 std::string& base_fijada() {
   static std::string b;
   return b;
@@ -116,14 +122,21 @@ const Catalogo& escanear() {
   std::sort(nombres.begin(), nombres.end());  // bytes of UTF-8 sort by code point
 
   for (const auto& nombre : nombres) {
-    std::string dir = comun::unir(carpeta, nombre);
+    // The name as the folder holds it: on Linux a backslash is one more character.
+    std::string dir = comun::unir_nombre(carpeta, nombre);
     std::string ruta_man = comun::unir(dir, "plantilla.json");
     if (!fs::is_directory(dir, ec) || !fs::exists(ruta_man, ec)) continue;
     std::string error;
-    auto man = comun::leer_json(ruta_man, error);
-    if (man) error = fallo_de_manifiesto(*man);
+    std::optional<json> man;
+    // Its name becomes the id, the card, the file URI: it must be text.
+    if (!comun::utf8_valido(nombre))
+      error = "el nombre de la carpeta no es texto UTF-8";
+    else if ((man = comun::leer_json(ruta_man, error)))
+      error = fallo_de_manifiesto(*man);
     if (!man || !error.empty()) {
-      std::printf("plantilla ilegible en %s: %s\n", nombre.c_str(), error.c_str());
+      gchar* visible = g_utf8_make_valid(nombre.data(), static_cast<gssize>(nombre.size()));
+      std::printf("plantilla ilegible en %s: %s\n", visible, error.c_str());
+      g_free(visible);
       std::fflush(stdout);
       continue;
     }
@@ -137,7 +150,21 @@ const Catalogo& escanear() {
     if (!PLANTILLAS.por_id.count(id)) PLANTILLAS.orden.push_back(id);
     PLANTILLAS.por_id[id] = std::move(e);
   }
+  std::vector<std::string> reales;
+  for (const auto& id : PLANTILLAS.orden) {
+    fs::path v = fs::weakly_canonical(PLANTILLAS.por_id.at(id).vista, ec);
+    if (!ec) reales.push_back(v.string());
+  }
+  {
+    std::lock_guard<std::mutex> l(M_VISTAS);
+    VISTAS_REALES = std::move(reales);
+  }
   return PLANTILLAS;
+}
+
+std::vector<std::string> vistas_reales() {
+  std::lock_guard<std::mutex> l(M_VISTAS);
+  return VISTAS_REALES;
 }
 
 json lista() {

@@ -7,6 +7,7 @@
 //   carpeta_plantillas()   <base>/Plantillas, created when missing (throws when it cannot be)
 //   escanear()             rebuilds PLANTILLAS from the templates folder
 //   lista()                the card list, sorted by category then name
+//   vistas_reales()        the views of the last scan, links resolved (no registry lock needed)
 //   PLANTILLAS             template id -> entry, in the order the scan met the ids
 //
 // Callers that read PLANTILLAS hold the registry lock (cerrojo.h).
@@ -42,6 +43,11 @@ std::string base();
 std::string carpeta_plantillas();
 const Catalogo& escanear();
 json lista();
+
+// The full paths of the views of the templates the last scan found, with their
+// links resolved. Kept under a lock of its own, apart from the registry's, so
+// that the window can ask for it at any moment without waiting on a page call.
+std::vector<std::string> vistas_reales();
 
 // The template id a manifest gives, or "" when its `id` is absent, null, false,
 // 0 or the empty text (the folder's name is used then).

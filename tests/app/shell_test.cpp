@@ -7,6 +7,7 @@
 #include "app/api.h"
 #include "app/arranque.h"
 #include "app/politica.h"
+#include "app/prueba.h"
 #include "app/vistas.h"
 #include "carpeta_prueba.h"
 #include "registro/ajustes.h"
@@ -137,6 +138,39 @@ TEST(Politica, PaginaPermitidaSigueLosEnlaces) {
   EXPECT_FALSE(app::pagina_permitida("file://" + c / "web/../fuera/otra.html", carpetas));
   EXPECT_FALSE(app::pagina_permitida("file://" + c / "web%2F..%2Ffuera/otra.html", carpetas));
   EXPECT_FALSE(app::pagina_permitida("https://example.org/", carpetas));
+  // A view given by its resolved path is allowed, and only that file: its
+  // folder's other files stay outside.
+  std::vector<std::string> vistas = {c / "fuera/otra.html"};
+  EXPECT_TRUE(app::pagina_permitida("file://" + c / "web/salida/otra.html", carpetas, vistas));
+  EXPECT_FALSE(app::pagina_permitida("file://" + c / "web/salida/tercera.html", carpetas, vistas));
+}
+
+TEST(Politica, SoloElGestoDelUsuarioMandaAlEscritorio) {
+  struct Caso {
+    const char* uri;
+    bool seguido, gesto, escritorio;
+  } casos[] = {
+      {"https://example.org/", true, true, true},    {"mailto:a@b.c", true, true, true},
+      {"https://example.org/", true, false, false},  {"https://example.org/", false, true, false},
+      {"file:///etc/hostname", true, true, false},   {"javascript:alert(1)", true, true, false},
+  };
+  for (const auto& k : casos)
+    EXPECT_EQ(app::al_escritorio(k.uri, k.seguido, k.gesto), k.escritorio) << k.uri << k.seguido << k.gesto;
+}
+
+TEST(Prueba, MitadesDeEmojiSeVuelvenSustituto) {
+  const std::pair<std::string, std::string> casos[] = {
+      {R"({"e":"ab\ud83d"})", R"({"e":"ab\uFFFD"})"},                     // cut after its first half
+      {R"({"e":"\uDCB5x"})", R"({"e":"\uFFFDx"})"},                       // a second half alone
+      {R"({"e":"\ud83d\ud83d\udcb5"})", R"({"e":"\uFFFD\ud83d\udcb5"})"},  // a half, then a whole pair
+      {R"({"e":"\ud83d\udcb5 ok \u00f1"})", R"({"e":"\ud83d\udcb5 ok \u00f1"})"},
+      {R"({"e":"\\ud83d"})", R"({"e":"\\ud83d"})"},                       // an escaped backslash, no escape
+      {R"({"e":"\"\ud800"})", R"({"e":"\"\uFFFD"})"},
+  };
+  for (const auto& [dado, esperado] : casos) {
+    EXPECT_EQ(app::sin_mitades(dado), esperado) << dado;
+    EXPECT_FALSE(json::parse(app::sin_mitades(dado), nullptr, false).is_discarded()) << dado;
+  }
 }
 
 // The bridge's calling rules, in-process: the tables are empty, and the

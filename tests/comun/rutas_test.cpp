@@ -24,6 +24,14 @@ TEST(Rutas, UriDeArchivo) {
   EXPECT_EQ(comun::uri_de_archivo("C:\\Año\\v.html"), "file:///C:/A%C3%B1o/v.html");
   EXPECT_EQ(comun::uri_de_archivo("\\\\servidor\\compartido\\a b.html"), "file://servidor/compartido/a%20b.html");
   EXPECT_EQ(comun::uri_de_archivo("/home/u/Año/x#y.html"), "file:///home/u/A%C3%B1o/x%23y.html");
+  // On a POSIX path a backslash is part of a name.
+  EXPECT_EQ(comun::uri_de_archivo("/p/caja\\chica/v.html"), "file:///p/caja%5Cchica/v.html");
+}
+
+TEST(Rutas, UnirNombreGuardaLaBarraInvertida) {
+  EXPECT_EQ(comun::unir_nombre("/p/Plantillas", "caja\\chica"), "/p/Plantillas/caja\\chica");
+  EXPECT_EQ(comun::unir_nombre("/p/", "a"), "/p/a");
+  EXPECT_EQ(comun::unir("/p", "sub\\v.html"), "/p/sub/v.html");  // a manifest's path: either slash
 }
 
 TEST(Rutas, UltimoComponente) {

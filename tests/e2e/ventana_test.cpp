@@ -10,6 +10,7 @@
 #include "app_prueba.h"
 
 using prueba::App;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -171,8 +172,41 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
 
   std::string vista = "file://" + app.dir / "Plantillas/a/vista.html#tema=sistema&piel=oscuro";
   EXPECT_EQ(r["vista"], json({{"url", vista}, {"kit", 1}, {"abiertas", {"a"}}}));
-  // The followed link and the new window went to the desktop; the move to a
-  // file outside the program's folders was refused; the window stayed.
+  // The links the page's script clicked and the window it opened went nowhere:
+  // without the user's gesture nothing reaches the desktop (a real click does,
+  // see red_test.cpp); the move to a file outside the program's folders was
+  // refused; the window stayed.
   EXPECT_EQ(r["despues"], json({{"url", vista}}));
-  EXPECT_EQ(r["otros"], json({"https://example.org/fuera", "https://example.org/ventana", "https://example.org/abierta"}));
+  EXPECT_EQ(r["otros"], json::array());
+}
+
+// A template folder that is a link to a place outside the templates folder,
+// and one whose name holds a backslash: both open in the window.
+TEST(Ventana, CarpetasEnlazadasYConBarraInvertidaSeAbren) {
+  prueba::PantallaX x;
+  ASSERT_FALSE(x.nombre.empty()) << "no pude arrancar Xvfb";
+  App app;
+  prueba::escribir(app.dir / "web/index.html",
+                   "<!doctype html><title>inicio</title><script>window.cuadrix.api.abrir('enlazada');</script>");
+  auto vista = [](const std::string& nombre, const std::string& siguiente) {
+    return "<!doctype html><title>" + nombre + "</title><script>(async function () {\n"
+           "  var api = window.cuadrix.api;\n"
+           "  await api.abrir_url('https://informe.invalid/" + nombre +
+           "?' + encodeURIComponent(JSON.stringify({ url: location.href.split('#')[0] })));\n"
+           "  " + siguiente + "\n})();</script>";
+  };
+  prueba::escribir(app.dir / "fuera/real/plantilla.json", R"({"id": "enlazada", "hojas": []})");
+  prueba::escribir(app.dir / "fuera/real/vista.html", vista("enlazada", "await api.abrir('caja\\\\chica');"));
+  fs::create_directories(app.dir / "Plantillas");
+  fs::create_directory_symlink(app.dir / "fuera/real", app.dir / "Plantillas/enlace");
+  prueba::escribir(app.dir / "Plantillas/caja\\chica/plantilla.json", R"({"hojas": []})");
+  prueba::escribir(app.dir / "Plantillas/caja\\chica/vista.html", vista("barra", "await api.cerrar();"));
+
+  auto env = app.entorno();
+  env.push_back("DISPLAY=" + x.nombre);
+  prueba::Proceso p({app.dir / "cuadrix"}, env, "", app.dir / "salida.txt", app.dir / "errores.txt");
+  ASSERT_TRUE(p.esperar(90)) << "la ventana no se cerro; informes: " << informes(app);
+  json r = informes(app);
+  EXPECT_EQ(r["enlazada"], json({{"url", "file://" + (fs::canonical(app.dir / "fuera/real/vista.html")).string()}})) << r;
+  EXPECT_EQ(r["barra"], json({{"url", "file://" + app.dir / "Plantillas/caja%5Cchica/vista.html"}})) << r;
 }

@@ -149,3 +149,30 @@ TEST(Probar, UnaVistaQueFalta) {
   EXPECT_NE(todo.find(RAYA + "\n  2 FALLOS: abrir malo · todas las vistas pintan la barra de pestanas\n" + RAYA + "\n"),
             std::string::npos);
 }
+
+TEST(Probar, UnEmojiPartidoEnElTextoDeLaVista) {
+  prueba::App app;
+  // The probe's 60-character slice of the page's text ends between the two
+  // halves of the emoji; the tab bar is drawn after the text.
+  app.plantilla("emoji", "<!doctype html><meta charset=\"utf-8\"><title>emoji</title><body><p>" + std::string(59, 'x') +
+                             "\xF0\x9F\x92\xB5 y sigue</p><div id=\"cx-barra\"></div><script>var E = true;</script>");
+  auto r = probar(app, 21 + 44);  // its waits add up to 21 s
+  ASSERT_EQ(r.size(), 18u);
+  lanzador_ini(r[0], 1);
+  // The page's answer, printed as it came, holds the lone half.
+  EXPECT_EQ(r[1].rfind("PRUEBA emoji          {", 0), 0u) << r[1];
+  EXPECT_NE(r[1].find("\"error\":\"" + std::string(59, 'x') + "\\ud83d\"}"), std::string::npos) << r[1];
+  EXPECT_NE(r[1].find("\"pestanas\":1,"), std::string::npos) << r[1];
+  std::vector<std::string> resto = {""};
+  resto.insert(resto.end(), SECCION_TEMA.begin(), SECCION_TEMA.end());
+  resto.insert(resto.end(), {
+      "   OK    todas las vistas pintan la barra de pestanas  ·  sin barra: ninguna",
+      "   (hacen falta 2 vistas CON barra de pestanas para probar esto)",
+      "",
+      "PRUEBA lanzador     tarjetas=1",
+      RAYA,
+      "  TODO BIEN",
+      RAYA,
+  });
+  for (size_t i = 0; i < resto.size(); ++i) EXPECT_EQ(r[2 + i], resto[i]) << "line " << 3 + i;
+}

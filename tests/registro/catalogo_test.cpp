@@ -66,6 +66,27 @@ TEST_F(Catalogo, ManifiestosIlegiblesImprimenSuLinea) {
   EXPECT_EQ(std::count(salida.begin(), salida.end(), '\n'), 8);
 }
 
+TEST_F(Catalogo, NombresDeCarpetaComoBytes) {
+  namespace fs = std::filesystem;
+  plantilla("caja\\chica", R"({"hojas":[]})");  // a backslash is a character on Linux
+  plantilla("mal\xFFnombre", R"({"hojas":[]})");  // no UTF-8
+  // A folder that is a link to a template kept elsewhere.
+  prueba::escribir(casa / "fuera/real/plantilla.json", R"({"id":"enlazada"})");
+  prueba::escribir(casa / "fuera/real/vista.html", "");
+  fs::create_directories(casa / "Plantillas");
+  fs::create_directory_symlink(casa / "fuera/real", casa / "Plantillas/enlace");
+  CaptureStdout();
+  auto& cat = registro::escanear();
+  std::string salida = GetCapturedStdout();
+  EXPECT_EQ(cat.orden, (std::vector<std::string>{"caja\\chica", "enlazada"}));
+  EXPECT_EQ(registro::PLANTILLAS.buscar("caja\\chica")->vista, casa / "Plantillas/caja\\chica/vista.html");
+  EXPECT_EQ(salida, "plantilla ilegible en mal\xEF\xBF\xBDnombre: el nombre de la carpeta no es texto UTF-8\n");
+  // The link's view, resolved, is what the window may show.
+  EXPECT_EQ(registro::vistas_reales(),
+            (std::vector<std::string>{fs::weakly_canonical(casa / "Plantillas/caja\\chica/vista.html"),
+                                      fs::canonical(casa / "fuera/real/vista.html")}));
+}
+
 TEST_F(Catalogo, TarjetaConValoresPorDefecto) {
   plantilla("arqueo-caja", R"({"hojas":[{"nombre":"Dias","cols":[{"k":"id"}]}]})");
   registro::escanear();
