@@ -130,11 +130,15 @@
 
   /* ---------- numbers and money ---------- */
 
+  // The reader lives in numeros.js (it touches no page); the program adds it
+  // before this file.
+  var NUMEROS = window.CXNumeros;
+
+  // The number in a stored value (0 when there is none): the program's own
+  // text form first ("36.5000"), then the way a person writes it.
   function aNumero(v) {
-    if (typeof v === 'number') return isFinite(v) ? v : 0;
-    if (typeof v === 'boolean') return v ? 1 : 0;
-    var n = CX.leerNumero(v);
-    return n === null ? 0 : n;
+    var n = NUMEROS ? NUMEROS.guardado(v) : parseFloat(v);
+    return n === null || !isFinite(n) ? 0 : n;
   }
   CX.aNumero = aNumero;
 
@@ -160,26 +164,18 @@
     return v == null ? '' : String(v);
   };
 
-  // Reads what a person typed: "1.234,56", "1234,56", "1234.56", "36.5", "-3".
-  // Returns null when it is no number.
+  // Reads what a person typed ("1.500" is one thousand five hundred, "1,5"
+  // one and a half). leerNumero gives the number or null; analizarNumero
+  // gives {ok, valor} or {ok: false, error} with a sentence that shows how
+  // to write it.
+  CX.analizarNumero = function (t) {
+    if (NUMEROS) return NUMEROS.leer(t);
+    var n = parseFloat(t);
+    return isFinite(n) ? { ok: true, valor: n } : { ok: false, error: 'No es un número.' };
+  };
   CX.leerNumero = function (t) {
-    if (typeof t === 'number') return isFinite(t) ? t : null;
-    if (t == null) return null;
-    var s = String(t).trim().replace(/\s|Bs\.?|\$/gi, '');
-    if (!s) return null;
-    var coma = s.lastIndexOf(','), punto = s.lastIndexOf('.');
-    if (coma >= 0 && punto >= 0) {
-      // The later sign is the decimal one; the other separates thousands.
-      if (coma > punto) s = s.replace(/\./g, '').replace(',', '.');
-      else s = s.replace(/,/g, '');
-    } else if (coma >= 0) {
-      s = (s.match(/,/g).length > 1) ? s.replace(/,/g, '') : s.replace(',', '.');
-    } else if ((s.match(/\./g) || []).length > 1) {
-      s = s.replace(/\./g, '');  // 1.234.567
-    }
-    if (!/^[+-]?(\d+\.?\d*|\.\d+)$/.test(s)) return null;
-    var n = parseFloat(s);
-    return isFinite(n) ? n : null;
+    var r = CX.analizarNumero(t);
+    return r.ok ? r.valor : null;
   };
 
   /* ---------- dates ---------- */
