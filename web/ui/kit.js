@@ -279,7 +279,13 @@
     if (tipo !== 'error') setTimeout(quitar, extra ? 12000 : 5000);
     return a;
   };
-  CX.fallo = function (e) { CX.aviso(CX.textoError(e), 'error'); };
+  // A failed call: the program's sentences are Spanish; a library's own text
+  // (English) goes as the small print under a sentence that says what failed.
+  CX.fallo = function (e) {
+    var t = CX.textoError(e);
+    if (/[áéíóúñ¿¡]|^(No |El |La |Los |Las |Ese |Esa |Hay |Falta)/i.test(t)) return CX.aviso(t, 'error');
+    return CX.aviso('Algo salió mal y no se hizo el cambio. Si vuelve a pasar, cierra Cuadrix y ábrelo de nuevo.', 'error', null, t);
+  };
 
   // A question with two buttons; resolves true when the person says yes.
   CX.confirmar = function (texto, op) {
@@ -706,7 +712,8 @@
   //   op.tabla      the <table> (inside a .tabla-caja, which scrolls)
   //   op.fila(f)    the <tr> of one row
   //   op.columnas   one entry per heading: {orden: f -> value to sort by} or null
-  //   op.orden      the order when no heading was chosen: (a, b) -> number
+  //   op.orden      the order when no heading was chosen: (a, b) -> number,
+  //   op.ordenClave or a text key per row that sorts it so
   //   op.buscador   a search <input>; op.texto(f) the text it looks in
   //   op.vacia      the sentence shown when there is no row
   // Gives {poner(lista), filas()}: poner draws a new list (the view's own filters
@@ -761,6 +768,11 @@
           return a.i - b.i;
         });
         vistas = pares.map(function (p) { return p.f; });
+      } else if (op.ordenClave) {
+        // The key of each row worked out once, not at every comparison.
+        var conClave = vistas.map(function (f, i) { return { f: f, v: op.ordenClave(f), i: i }; });
+        conClave.sort(function (a, b) { return a.v < b.v ? -1 : a.v > b.v ? 1 : a.i - b.i; });
+        vistas = conClave.map(function (p) { return p.f; });
       } else if (op.orden) {
         vistas.sort(op.orden);
       }
@@ -821,7 +833,7 @@
     var reinicio = CX.el('button', { type: 'button', clase: 'btn btn-peligro-suave', 'data-accion': 'reiniciar', texto: '↺ Empezar de nuevo' });
     exportar.addEventListener('click', function () {
       CX.api.exportar_csv(pid, hoja).then(function (r) {
-        if (!r.ok) return CX.aviso(r.error || 'No pude exportar.', 'error');
+        if (!r.ok) return CX.aviso('No pude guardar el archivo CSV. Revisa que haya espacio en el disco y vuelve a intentarlo.', 'error', null, r.error || '');
         var abrir = CX.el('button', { type: 'button', clase: 'btn btn-chico', texto: 'Abrir carpeta' });
         abrir.addEventListener('click', function () {
           CX.api.abrir_carpeta().then(function (x) { if (x && x.ok === false) CX.aviso(x.error, 'error'); }, CX.fallo);
@@ -832,7 +844,7 @@
     libro.addEventListener('click', function () {
       CX.api.abrir_libro(pid).then(function (r) {
         if (r.ok) CX.aviso('Abriendo el Excel… Si cambias datos allí, ciérralo antes de seguir aquí.', 'info');
-        else CX.aviso('No pude abrir el Excel: ' + (r.error || ''), 'error');
+        else CX.aviso('No pude abrir el Excel. Ábrelo tú desde la carpeta de la plantilla.', 'error', null, r.error || '');
       }, CX.fallo);
     });
     reinicio.addEventListener('click', function () {
