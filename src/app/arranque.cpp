@@ -123,7 +123,7 @@ plataforma::Ventana ventana(bool depurar) {
   v.manejador = MANEJADOR;
   v.clave = clave_nueva();
   v.guiones.push_back(guion_del_puente(API::operaciones(), v.clave));
-  for (const char* kit : {"web/ui/kit.js", "web/ui/barra.js"}) {
+  for (const char* kit : {"web/ui/numeros.js", "web/ui/kit.js", "web/ui/barra.js"}) {
     std::string s = leer(recurso(kit));
     if (!s.empty()) v.guiones.push_back(s);
   }

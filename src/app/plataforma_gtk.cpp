@@ -228,8 +228,7 @@ gboolean al_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTe
   return webkit_context_menu_get_n_items(menu) == 0;
 }
 
-void al_cargar(WebKitWebView*, WebKitLoadEvent evento, gpointer) {
-  if (evento != WEBKIT_LOAD_FINISHED) return;
+void correr_tras_carga() {
   auto pendientes = std::move(TRAS_CARGA);
   TRAS_CARGA.clear();
   for (auto& f : pendientes) f();
@@ -280,6 +279,18 @@ gboolean al_pedir_cierre(GtkWidget*, GdkEvent*, gpointer) {
     });
   });
   return TRUE;
+}
+
+void al_cargar(WebKitWebView*, WebKitLoadEvent evento, gpointer) {
+  if (evento == WEBKIT_LOAD_FINISHED) correr_tras_carga();
+}
+
+// A move that changes only the address's fragment (back to the launcher while
+// it is shown) is a navigation within the page: the view is loading for a
+// moment and then stops without a "finished" event. Scripts that waited for
+// the load run when the loading stops, whichever way it stopped.
+void al_cambiar_carga(WebKitWebView* vista, GParamSpec*, gpointer) {
+  if (!webkit_web_view_is_loading(vista)) correr_tras_carga();
 }
 
 void al_cerrar(GtkWidget*, gpointer) {
@@ -469,6 +480,7 @@ void crear_ventana(const Ventana& v) {
   g_signal_connect(VISTA, "create", G_CALLBACK(al_crear), nullptr);
   g_signal_connect(VISTA, "context-menu", G_CALLBACK(al_menu), nullptr);
   g_signal_connect(VISTA, "load-changed", G_CALLBACK(al_cargar), nullptr);
+  g_signal_connect(VISTA, "notify::is-loading", G_CALLBACK(al_cambiar_carga), nullptr);
   g_signal_connect(w, "destroy", G_CALLBACK(al_cerrar), nullptr);
   g_signal_connect(w, "delete-event", G_CALLBACK(al_pedir_cierre), nullptr);
 

@@ -488,16 +488,134 @@ TEST_F(Paginas, ElFormularioRechazaLoQueNoEsUnNumero) {
   struct Caso {
     std::string bs, usd, dice;
   };
-  for (const Caso& c : {Caso{"doce", "", "tiene que ser un número"}, Caso{"", "", "Pon el monto"},
-                        Caso{"-5", "", "no puede ser menor que 0"}}) {
+  for (const Caso& c : {Caso{"doce", "", "no es un número"}, Caso{"0.500", "", "de dos maneras"},
+                        Caso{"", "", "Pon el monto"}, Caso{"-5", "", "no puede ser menor que 0"}}) {
     escribir_campo("#ed-monto_bs", c.bs);
     escribir_campo("#ed-monto_usd", c.usd);
     clic(".cx-form .cx-guardar");
     EXPECT_NE(texto(".cx-form-error").find(c.dice), std::string::npos) << c.bs << " → " << texto(".cx-form-error");
   }
-  clic(".cx-form .btn:not(.cx-guardar)");
+  clic(".cx-modal-botones .btn:not(.cx-guardar)");
   EXPECT_TRUE(esperar("!document.querySelector('.cx-form')"));
   EXPECT_EQ(app::API().estado("arqueo-caja")["hojas"]["Movimientos"].size(), n);
+}
+
+TEST_F(Paginas, ElFormularioLeeMontosYFechasComoLosEscribeElCajero) {
+  abrir_por_tarjeta("arqueo-caja");
+  clic("#nuevo");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
+  escribir_campo("#ed-concepto", "Venta al mayor");
+  escribir_campo("#ed-monto_bs", "1.500");
+  // The field says what it read before anything is saved.
+  EXPECT_EQ(texto("#ed-monto_bs + .cx-lee"), "= Bs 1.500,00");
+  escribir_campo("#ed-monto_usd", "");
+  // A date the calendar never had is refused; one typed dd/mm/aaaa is taken.
+  escribir_campo("#ed-fecha", "31/02/2026");
+  clic(".cx-form .cx-guardar");
+  EXPECT_NE(texto(".cx-form-error").find("no es una fecha"), std::string::npos) << texto(".cx-form-error");
+  escribir_campo("#ed-fecha", "5/1/2026");
+  // The calendar shows that month and picking a day fills the field.
+  clic("#ed-fecha ~ .cx-cal-btn");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-calendario [data-dia=\"2026-01-05\"].elegido')"));
+  clic(".cx-calendario [data-dia=\"2026-01-06\"]");
+  EXPECT_EQ(js("document.getElementById('ed-fecha').value"), "06/01/2026");
+  clic(".cx-form .cx-guardar");
+  ASSERT_TRUE(esperar("!document.querySelector('.cx-form')")) << texto(".cx-form-error");
+  json nueva;
+  ASSERT_TRUE(esperar_que([&] {
+    json e = app::API().estado("arqueo-caja");
+    for (const auto& f : e["hojas"]["Movimientos"])
+      if (f["concepto"] == "Venta al mayor") nueva = f;
+    return !nueva.is_null();
+  }));
+  EXPECT_EQ(nueva["monto_bs"], 1500) << nueva.dump();
+  EXPECT_EQ(nueva["fecha"], "2026-01-06") << "stored as ISO text";
+  std::string celda = "#tabla tr[data-id=\"" + nueva["id"].dump() + "\"] td:nth-child(2)";
+  EXPECT_TRUE(esperar("document.querySelector('" + celda + "')"));
+  EXPECT_EQ(texto(celda), "06/01/2026");
+  app::API().fila_borrar("arqueo-caja", "Movimientos", nueva["id"]);
+}
+
+// Every control a person can reach, outside the part of the page they can see
+// without a sideways scroll: in the window, and in every box that clips.
+const char* FUERA_DE_VISTA = R"((function () {
+  var w = document.documentElement.clientWidth, fuera = [];
+  if (document.documentElement.scrollWidth > w + 1)
+    fuera.push('la página se corre de lado: ' + document.documentElement.scrollWidth + ' > ' + w);
+  document.querySelectorAll('button, a, input, select, [role=button]').forEach(function (e) {
+    var r = e.getBoundingClientRect();
+    if (!r.width && !r.height) return;
+    var izq = 0, der = w;
+    for (var p = e.parentElement; p && p !== document.documentElement; p = p.parentElement) {
+      if (getComputedStyle(p).overflowX === 'visible') continue;
+      var q = p.getBoundingClientRect();
+      izq = Math.max(izq, q.left); der = Math.min(der, q.right);
+    }
+    if (r.left < izq - 1 || r.right > der + 1)
+      fuera.push((e.getAttribute('aria-label') || e.textContent.trim() || e.id || e.tagName).slice(0, 30) +
+                 ' [' + Math.round(r.left) + ', ' + Math.round(r.right) + '] fuera de [' + Math.round(izq) + ', ' + Math.round(der) + ']');
+  });
+  // A KPI's amount shows whole, however large.
+  document.querySelectorAll('.kpi .val').forEach(function (v) {
+    if (v.scrollWidth > v.clientWidth + 1) fuera.push('KPI cortado: ' + v.textContent);
+  });
+  return fuera;
+})())";
+
+TEST_F(Paginas, CadaVistaMuestraSusControlesSinCorrerseDeLado) {
+  int ancho = js("window.innerWidth").get<int>();
+  for (const Ejemplo& x : EJEMPLOS) {
+    SCOPED_TRACE(x.id + " a " + std::to_string(ancho) + " px");
+    abrir_por_tarjeta(x.id);
+    // The largest amounts a shop shows.
+    js("document.querySelectorAll('.kpi .val')[0].textContent='Bs 16.775.092.431,25',CX.ajustarKpis(),true");
+    for (const char* piel : {"claro", "oscuro"}) {
+      js(std::string("CX.aplicarTema('") + piel + "')");
+      EXPECT_EQ(valor(FUERA_DE_VISTA), json::array()) << piel;
+      captura(x.id + "-" + std::to_string(ancho) + "-" + piel);
+    }
+    clic("#nuevo");
+    ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
+    EXPECT_EQ(valor(FUERA_DE_VISTA), json::array()) << "el formulario";
+    captura(x.id + "-" + std::to_string(ancho) + "-formulario");
+    clic(".cx-modal-botones .btn:not(.cx-guardar)");
+    ASSERT_TRUE(esperar("!document.querySelector('.cx-form')"));
+  }
+}
+
+TEST_F(Paginas, UnaHojaDeDiezMilFilasDibujaSoloLoQueSeVeYBuscaYOrdenaEnTodas) {
+  abrir_por_tarjeta("arqueo-caja");
+  js(R"((function () {
+    var s = JSON.parse(JSON.stringify(E)), base = s.hojas.Movimientos[0], l = [];
+    for (var i = 1; i <= 10000; i++)
+      l.push({ id: i, fecha: '2026-01-01', tipo: 'Entrada', metodo: 'Efectivo', concepto: 'Fila ' + i, monto_bs: i, monto_usd: 0 });
+    window.__antes = E;
+    CX.poner(Object.assign(s, { hojas: { Movimientos: l } }));
+    return true;
+  })())");
+  const std::string filas = "document.querySelectorAll('#tabla tbody tr:not(.cx-hueco)')";
+  int dibujadas = js(filas + ".length").get<int>();
+  EXPECT_GT(dibujadas, 5);
+  EXPECT_LT(dibujadas, 200) << "only the rows in sight are drawn";
+  EXPECT_EQ(texto(".cx-tabla-pie"), "10.000 filas");
+  EXPECT_EQ(texto(".kpi .val"), "Bs 50.005.000,00") << "the totals count every row";
+  EXPECT_EQ(js(filas + "[0].dataset.id"), "10000") << "newest first";
+  // The end of the list is reached by scrolling.
+  js("document.querySelector('.tabla-caja').scrollTop=1e9,true");
+  EXPECT_TRUE(esperar("document.querySelector('#tabla tr[data-id=\"1\"]')"));
+  // The search looks in every row, not only those drawn.
+  escribir_campo("#buscar", "fila 9999");
+  EXPECT_TRUE(esperar(filas + ".length===1 && " + filas + "[0].dataset.id==='9999'"));
+  EXPECT_EQ(texto(".cx-tabla-pie"), "1 de 10.000 filas");
+  escribir_campo("#buscar", "");
+  // A heading sorts by its column; a second click the other way.
+  clic("#tabla th:nth-child(6) .cx-orden");
+  EXPECT_EQ(js(filas + "[0].dataset.id"), "1");
+  EXPECT_EQ(js("document.querySelector('#tabla th:nth-child(6)').getAttribute('aria-sort')"), "ascending");
+  clic("#tabla th:nth-child(6) .cx-orden");
+  EXPECT_EQ(js(filas + "[0].dataset.id"), "10000");
+  js("CX.poner(window.__antes),true");
+  EXPECT_TRUE(esperar(filas + ".length===E.hojas.Movimientos.length"));
 }
 
 TEST_F(Paginas, ElPanelDeCadaLibroCalculaEnLibreOffice) {
@@ -612,12 +730,31 @@ TEST_F(Paginas, UnaEscrituraFallidaSeVeYReintentarLaTermina) {
   ASSERT_TRUE(esperar("document.querySelector('.cx-guardado.mal')"));
   EXPECT_NE(texto("[data-cx-guardado]").find("El Excel esta abierto"), std::string::npos) << texto("[data-cx-guardado]");
   EXPECT_EQ(app::API().estado("cuentas-por-cobrar")["config"]["negocio"], "Taller Nuevo") << "kept in memory";
+  EXPECT_TRUE(esperar("document.querySelector('.cx-aviso.error')")) << "the person is told at once";
   captura("guardado-fallido");
   fs::remove(cerrojo);
   clic("[data-cx-guardado] button");
   ASSERT_TRUE(esperar("!document.querySelector('.cx-guardado.mal')"));
   EXPECT_EQ(texto("[data-cx-guardado]"), "✓ guardado");
+  EXPECT_TRUE(esperar("!document.querySelector('.cx-aviso.error')")) << "a good save ends the failure's notice";
   EXPECT_NE(texto("#negocio").find("Taller Nuevo"), std::string::npos);
+
+  // The program's own retry tells the page through an event; it clears the
+  // notice too, and one for another template changes nothing.
+  prueba::escribir(cerrojo.string(), "alguien,en,LibreOffice;");
+  escribir_campo("#cfg-negocio", "Taller Otro");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-guardado.mal') && document.querySelector('.cx-aviso.error')"));
+  fs::remove(cerrojo);
+  auto evento = [](const std::string& id) {
+    return "window.dispatchEvent(new CustomEvent('cuadrix-guardado',{detail:{id:" + json(id).dump() +
+           ",guardado:{ok:true,msg:'guardado'}}})),true";
+  };
+  js(evento("inventario"));
+  EXPECT_EQ(contar(".cx-guardado.mal"), 1);
+  js(evento("cuentas-por-cobrar"));
+  EXPECT_TRUE(esperar("!document.querySelector('.cx-guardado.mal') && !document.querySelector('.cx-aviso.error')"));
+  EXPECT_EQ(texto("[data-cx-guardado]"), "✓ guardado");
+  app::API().guardar_ahora("cuentas-por-cobrar");
 }
 
 TEST_F(Paginas, ExportarCsvYEmpezarDeNuevo) {
@@ -662,10 +799,19 @@ TEST_F(Paginas, UnValorDeConfiguracionNumericoSeGuardaComoNumero) {
   escribir_campo("#cfg-tasa_bcv", "40,25");
   EXPECT_TRUE(esperar_que([&] { return tasa() == "40.2500"; })) << tasa();
   EXPECT_TRUE(esperar("document.getElementById('tasa').textContent.indexOf('Bs 40,25')===0")) << texto("#tasa");
+  EXPECT_TRUE(esperar("document.getElementById('cfg-tasa_bcv').value==='40,25'"));
+  escribir_campo("#cfg-tasa_bcv", "1.500");
+  EXPECT_TRUE(esperar_que([&] { return tasa() == "1500.0000"; })) << tasa();
   escribir_campo("#cfg-tasa_bcv", "cuarenta");
   ASSERT_TRUE(esperar("document.querySelector('.cx-aviso.error')"));
-  EXPECT_NE(texto(".cx-aviso.error").find("tiene que ser un número"), std::string::npos);
-  EXPECT_EQ(tasa(), "40.2500");
+  EXPECT_NE(texto(".cx-aviso.error").find("no es un número"), std::string::npos);
+  EXPECT_EQ(tasa(), "1500.0000");
+  // Dates are written dd/mm/aaaa and kept as ISO text; money keeps its stored form.
+  escribir_campo("#cfg-tasa_fecha", "15/12/2026");
+  EXPECT_TRUE(esperar_que([] { return app::API().estado("arqueo-caja")["config"]["tasa_fecha"] == "2026-12-15"; }));
+  EXPECT_TRUE(esperar("document.getElementById('cfg-tasa_fecha').value==='15/12/2026'"));
+  escribir_campo("#cfg-fondo_bs", "1.250,5");
+  EXPECT_TRUE(esperar_que([] { return app::API().estado("arqueo-caja")["config"]["fondo_bs"] == "1250.5"; }));
   // A text value is stored as typed.
   escribir_campo("#cfg-negocio", "Panadería 40,25");
   EXPECT_TRUE(esperar_que([] {
@@ -705,7 +851,7 @@ TEST_F(Paginas, TraerTasaBcvLaMuestraYLaGuarda) {
   clic("#traer-tasa");
   ASSERT_TRUE(esperar("document.getElementById('tasa').textContent.indexOf('Bs 245,50')>=0")) << texto("#tasa");
   EXPECT_EQ(texto("#tasa"), "Bs 245,50 por $ (del 14/12/2026)");
-  EXPECT_EQ(js("document.getElementById('cfg-tasa_bcv').value"), "245.5000");
+  EXPECT_EQ(js("document.getElementById('cfg-tasa_bcv').value"), "245,50");
   EXPECT_NE(texto(".cx-aviso.ok").find("Tasa oficial del 14/12/2026"), std::string::npos) << texto(".cx-avisos");
   EXPECT_EQ(app::API().estado("arqueo-caja")["config"]["tasa_bcv"], "245.5000");
   EXPECT_TRUE(esperar("!document.getElementById('traer-tasa').disabled"));
@@ -715,10 +861,27 @@ TEST_F(Paginas, TraerTasaBcvLaMuestraYLaGuarda) {
   js("document.querySelectorAll('.cx-aviso').forEach(function(a){a.remove()}),true");
   clic("#traer-tasa");
   ASSERT_TRUE(esperar("document.querySelector('.cx-aviso.error')"));
-  EXPECT_NE(texto(".cx-aviso.error").find("No pude traer la tasa."), std::string::npos) << texto(".cx-aviso.error");
+  // Plain words first, the service's own text after them in small print.
+  EXPECT_EQ(texto(".cx-aviso.error .cx-aviso-txt > span"), "La página de la tasa no está atendiendo ahora. Prueba más tarde. La tasa no se cambió.");
+  EXPECT_EQ(texto(".cx-aviso.error .cx-aviso-detalle").rfind("HTTP 503", 0), 0u) << texto(".cx-aviso-detalle");
   EXPECT_TRUE(esperar("!document.getElementById('traer-tasa').disabled"));
-  EXPECT_EQ(texto("#tasa"), "Bs 245,50 por $ (del 14/12/2026)");
-  EXPECT_EQ(app::API().estado("arqueo-caja")["config"]["tasa_bcv"], "245.5000");
+  EXPECT_EQ(texto("#traer-tasa"), "⟳ Traer tasa BCV");
+  // Each kind of failure has its own plain sentence.
+  struct Caso {
+    std::string error, dice;
+  };
+  for (const Caso& c : {Caso{"DNS: Could not resolve host: pydolarve.org", "No hay conexión a internet. La tasa no se cambió."},
+                        Caso{"Tiempo: Operation timed out after 12001 milliseconds", "tardó demasiado"},
+                        Caso{"TLS: SSL certificate problem", "no la usé"},
+                        Caso{"Conexion: Failed to connect", "Revisa tu conexión"},
+                        Caso{"La fuente no devolvio una tasa valida.", "no entiendo"}})
+    EXPECT_NE(js("CX.falloTasa(" + json(c.error).dump() + ")").get<std::string>().find(c.dice), std::string::npos) << c.error;
+  // A later good answer takes the failure's notice away.
+  servidor.responder("200", R"({"promedio": 246, "fechaActualizacion": "2026-12-15T16:02:00.000Z"})");
+  clic("#traer-tasa");
+  EXPECT_TRUE(esperar("document.getElementById('tasa').textContent.indexOf('Bs 246,00')>=0")) << texto("#tasa");
+  EXPECT_TRUE(esperar("!document.querySelector('.cx-aviso.error')")) << texto(".cx-avisos");
+  EXPECT_EQ(app::API().estado("arqueo-caja")["config"]["tasa_bcv"], "246.0000");
 }
 
 }  // namespace

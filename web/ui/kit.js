@@ -130,11 +130,15 @@
 
   /* ---------- numbers and money ---------- */
 
+  // The reader lives in numeros.js (it touches no page); the program adds it
+  // before this file.
+  var NUMEROS = window.CXNumeros;
+
+  // The number in a stored value (0 when there is none): the program's own
+  // text form first ("36.5000"), then the way a person writes it.
   function aNumero(v) {
-    if (typeof v === 'number') return isFinite(v) ? v : 0;
-    if (typeof v === 'boolean') return v ? 1 : 0;
-    var n = CX.leerNumero(v);
-    return n === null ? 0 : n;
+    var n = NUMEROS ? NUMEROS.guardado(v) : parseFloat(v);
+    return n === null || !isFinite(n) ? 0 : n;
   }
   CX.aNumero = aNumero;
 
@@ -160,26 +164,18 @@
     return v == null ? '' : String(v);
   };
 
-  // Reads what a person typed: "1.234,56", "1234,56", "1234.56", "36.5", "-3".
-  // Returns null when it is no number.
+  // Reads what a person typed ("1.500" is one thousand five hundred, "1,5"
+  // one and a half). leerNumero gives the number or null; analizarNumero
+  // gives {ok, valor} or {ok: false, error} with a sentence that shows how
+  // to write it.
+  CX.analizarNumero = function (t) {
+    if (NUMEROS) return NUMEROS.leer(t);
+    var n = parseFloat(t);
+    return isFinite(n) ? { ok: true, valor: n } : { ok: false, error: 'No es un número.' };
+  };
   CX.leerNumero = function (t) {
-    if (typeof t === 'number') return isFinite(t) ? t : null;
-    if (t == null) return null;
-    var s = String(t).trim().replace(/\s|Bs\.?|\$/gi, '');
-    if (!s) return null;
-    var coma = s.lastIndexOf(','), punto = s.lastIndexOf('.');
-    if (coma >= 0 && punto >= 0) {
-      // The later sign is the decimal one; the other separates thousands.
-      if (coma > punto) s = s.replace(/\./g, '').replace(',', '.');
-      else s = s.replace(/,/g, '');
-    } else if (coma >= 0) {
-      s = (s.match(/,/g).length > 1) ? s.replace(/,/g, '') : s.replace(',', '.');
-    } else if ((s.match(/\./g) || []).length > 1) {
-      s = s.replace(/\./g, '');  // 1.234.567
-    }
-    if (!/^[+-]?(\d+\.?\d*|\.\d+)$/.test(s)) return null;
-    var n = parseFloat(s);
-    return isFinite(n) ? n : null;
+    var r = CX.analizarNumero(t);
+    return r.ok ? r.valor : null;
   };
 
   /* ---------- dates ---------- */
@@ -210,6 +206,21 @@
     var d = new Date(p[0], p[1] - 1, p[2]);
     return DIAS[d.getDay()] + ' ' + p[2] + ' ' + MESES[p[1] - 1];
   };
+  // What a person typed as a date: "15/12/2026", "15-12-26", "5/1/2026" or
+  // "2026-12-15". Gives the ISO text, or null when it is no real date.
+  CX.leerFecha = function (t) {
+    t = String(t == null ? '' : t).trim();
+    var m = /^(\d{4})-(\d{1,2})-(\d{1,2})$/.exec(t), a, me, d;
+    if (m) { a = +m[1]; me = +m[2]; d = +m[3]; }
+    else {
+      m = /^(\d{1,2})[\/.\-](\d{1,2})[\/.\-](\d{2}|\d{4})$/.exec(t);
+      if (!m) return null;
+      d = +m[1]; me = +m[2]; a = m[3].length === 2 ? 2000 + +m[3] : +m[3];
+    }
+    var f = new Date(a, me - 1, d);
+    if (f.getFullYear() !== a || f.getMonth() !== me - 1 || f.getDate() !== d) return null;
+    return isoDe(f);
+  };
   CX.diasEntre = function (desde, hasta) {
     var a = partesISO(desde), b = partesISO(hasta);
     if (!a || !b) return null;
@@ -226,6 +237,9 @@
       if (k === 'texto') e.textContent = v;
       else if (k === 'clase') e.className = v;
       else if (k.slice(0, 2) === 'on' && typeof v === 'function') e.addEventListener(k.slice(2), v);
+      // A button's hint is drawn by the page (base.css), under dialogs: the
+      // desktop's own tooltip would stay on top of a dialog the button opens.
+      else if (k === 'title' && tag === 'button') e.setAttribute('data-ayuda', v);
       else e.setAttribute(k, v === true ? '' : v);
     });
     [].concat(hijos == null ? [] : hijos).forEach(function (h) {
@@ -241,24 +255,37 @@
 
   /* ---------- short messages ---------- */
 
+  // Notices sit in the page's flow, at the top of <main>, so that none ever
+  // covers a control; an error is scrolled into sight.
   var caja = null;
-  CX.aviso = function (texto, tipo, extra) {
-    if (!document.body) { CX.listo(function () { CX.aviso(texto, tipo, extra); }); return; }
+  CX.aviso = function (texto, tipo, extra, detalle) {
+    if (!document.body) { CX.listo(function () { CX.aviso(texto, tipo, extra, detalle); }); return; }
     if (!caja || !caja.isConnected) {
       caja = CX.el('div', { clase: 'cx-avisos', 'aria-live': 'polite' });
-      document.body.appendChild(caja);
+      var donde = document.querySelector('main') || document.body;
+      var cabecera = donde.querySelector(':scope > header');
+      donde.insertBefore(caja, cabecera ? cabecera.nextSibling : donde.firstChild);
     }
-    var cerrar = CX.el('button', { clase: 'cx-aviso-x', type: 'button', 'aria-label': 'Cerrar aviso', texto: '×' });
+    var cerrar = CX.el('button', { type: 'button', clase: 'cx-aviso-x', 'aria-label': 'Cerrar aviso', texto: '×' });
     var a = CX.el('div', { clase: 'cx-aviso ' + (tipo || 'info'), role: tipo === 'error' ? 'alert' : 'status' },
-      [CX.el('span', { clase: 'cx-aviso-txt', texto: texto }), extra || null, cerrar]);
+      [CX.el('div', { clase: 'cx-aviso-txt' }, [CX.el('span', { texto: texto }),
+        detalle ? CX.el('small', { clase: 'cx-aviso-detalle', texto: detalle }) : null]), extra || null, cerrar]);
     function quitar() { if (a.parentNode) a.parentNode.removeChild(a); }
+    a.quitar = quitar;
     cerrar.addEventListener('click', quitar);
     caja.appendChild(a);
-    // Errors stay until closed; the rest go by themselves.
+    if (tipo === 'error' && a.scrollIntoView) a.scrollIntoView({ block: 'nearest' });
+    // Errors stay until closed or mended; the rest go by themselves.
     if (tipo !== 'error') setTimeout(quitar, extra ? 12000 : 5000);
     return a;
   };
-  CX.fallo = function (e) { CX.aviso(CX.textoError(e), 'error'); };
+  // A failed call: the program's sentences are Spanish; a library's own text
+  // (English) goes as the small print under a sentence that says what failed.
+  CX.fallo = function (e) {
+    var t = CX.textoError(e);
+    if (/[áéíóúñ¿¡]|^(No |El |La |Los |Las |Ese |Esa |Hay |Falta)/i.test(t)) return CX.aviso(t, 'error');
+    return CX.aviso('Algo salió mal y no se hizo el cambio. Si vuelve a pasar, cierra Cuadrix y ábrelo de nuevo.', 'error', null, t);
+  };
 
   // A question with two buttons; resolves true when the person says yes.
   CX.confirmar = function (texto, op) {
@@ -292,13 +319,21 @@
 
   /* ---------- save status ---------- */
 
+  // The notice of a failed save, while one is shown: a later save that
+  // succeeds (a change, «Reintentar», the program's own retry) takes it away.
+  var avisoNoGuardado = null;
+  function quitarAvisoNoGuardado() {
+    if (avisoNoGuardado) { avisoNoGuardado.quitar(); avisoNoGuardado = null; }
+  }
+
   // Draws the save status g ({ok, msg}) into el: "guardado" quietly, or the
   // writer's message with a "Reintentar" button that writes again.
   CX.guardado = function (el, pid, g, alCambiar) {
+    g = g || { ok: true, msg: '' };
+    if (g.ok) quitarAvisoNoGuardado();
     if (!el) return;
     el.classList.add('cx-guardado');
     el.textContent = '';
-    g = g || { ok: true, msg: '' };
     el.classList.toggle('mal', !g.ok);
     if (g.ok) {
       el.appendChild(CX.el('span', { texto: g.msg ? '✓ ' + g.msg : '' }));
@@ -307,28 +342,155 @@
     var boton = CX.el('button', { type: 'button', clase: 'btn btn-chico', texto: 'Reintentar' });
     boton.addEventListener('click', function () {
       boton.disabled = true;
+      boton.textContent = 'Guardando…';
       CX.api.guardar_ahora(pid).then(function (nuevo) {
         CX.guardado(el, pid, nuevo, alCambiar);
         if (alCambiar) alCambiar(nuevo);
-      }, function (e) { boton.disabled = false; CX.fallo(e); });
+      }, function (e) { boton.disabled = false; boton.textContent = 'Reintentar'; CX.fallo(e); });
     });
     el.appendChild(CX.el('span', { clase: 'cx-guardado-msg', role: 'alert', texto: '⚠ ' + (g.msg || 'No se pudo guardar.') }));
     el.appendChild(boton);
   };
 
-  // The program dispatches 'cuadrix-guardado' ({detail: {id, guardado}}) in the
-  // page shown when a template's save status changed by itself (a blocked save
-  // that went through later): the status line of that template follows.
-  CX.escucharGuardado = function () {
-    window.addEventListener('cuadrix-guardado', function (ev) {
-      var d = ev.detail || {};
-      if (!window.E || window.E.id !== d.id) return;
-      window.E.guardado = d.guardado;
-      var linea = document.querySelector('[data-cx-guardado]');
-      if (linea) CX.guardado(linea, d.id, d.guardado, function (g) { window.E.guardado = g; });
+  // The program tells the page when a save it retried by itself went through
+  // (or failed): {detail: {id, guardado}}.
+  function ponerGuardado(g) {
+    if (window.E) window.E.guardado = g;
+    var linea = document.querySelector('[data-cx-guardado]');
+    CX.guardado(linea, window.E && window.E.id, g, function (nuevo) { if (window.E) window.E.guardado = nuevo; });
+  }
+  window.addEventListener('cuadrix-guardado', function (ev) {
+    var d = ev.detail || {};
+    if (!window.E || !d.guardado || d.id !== window.E.id) return;
+    ponerGuardado(d.guardado);
+  });
+
+  /* ---------- fields: numbers and dates as people write them ---------- */
+
+  var NUMERICOS = /^(bs|usd|num|entero|tasa|numero)$/;
+  // How a stored number shows in a field so that it reads back the same.
+  function numeroEnCampo(n, tipo) {
+    if (tipo === 'entero') return CX.num(n, 0);
+    if (tipo === 'tasa') {
+      var cuatro = CX.num(n, 4);
+      return /00$/.test(cuatro) ? cuatro.slice(0, -2) : cuatro;
+    }
+    if (tipo === 'bs' || tipo === 'usd' || tipo === 'num') return CX.num(n, 2);
+    var dec = (/\.(\d+)$/.exec(String(n)) || ['', ''])[1].length;
+    return CX.num(n, dec);
+  }
+  function numeroLeido(n, tipo) {
+    if (tipo === 'bs') return CX.bs(n);
+    if (tipo === 'usd') return CX.usd(n);
+    if (tipo === 'entero') return CX.entero(n);
+    if (tipo === 'tasa') return numeroEnCampo(n, 'tasa') + ' Bs por $';
+    return CX.num(n, Math.max(2, (/\.(\d+)$/.exec(String(n)) || ['', ''])[1].length));
+  }
+
+  // A small month calendar under a date field; picking a day fills the field.
+  var calendarioAbierto = null;
+  function cerrarCalendario() {
+    if (calendarioAbierto) { calendarioAbierto.remove(); calendarioAbierto = null; }
+  }
+  function calendario(entrada, boton) {
+    if (calendarioAbierto && calendarioAbierto.__de === entrada) return cerrarCalendario();
+    cerrarCalendario();
+    var elegida = CX.leerFecha(entrada.value) || CX.hoyISO();
+    var p = partesISO(elegida), anio = p[0], mes = p[1] - 1;
+    var caja = CX.el('div', { clase: 'cx-calendario', role: 'dialog', 'aria-label': 'Elegir el día' });
+    caja.__de = entrada;
+    function pintar() {
+      caja.textContent = '';
+      var antes = CX.el('button', { type: 'button', clase: 'btn btn-icono', 'aria-label': 'Mes anterior', texto: '‹' });
+      var despues = CX.el('button', { type: 'button', clase: 'btn btn-icono', 'aria-label': 'Mes siguiente', texto: '›' });
+      antes.addEventListener('click', function () { mes--; if (mes < 0) { mes = 11; anio--; } pintar(); });
+      despues.addEventListener('click', function () { mes++; if (mes > 11) { mes = 0; anio++; } pintar(); });
+      caja.appendChild(CX.el('div', { clase: 'cx-cal-mes' }, [antes,
+        CX.el('strong', { texto: MESES_LARGOS[mes] + ' ' + anio }), despues]));
+      var rejilla = CX.el('div', { clase: 'cx-cal-dias' });
+      ['lu', 'ma', 'mi', 'ju', 'vi', 'sá', 'do'].forEach(function (d) { rejilla.appendChild(CX.el('span', { texto: d })); });
+      var primero = (new Date(anio, mes, 1).getDay() + 6) % 7;
+      for (var i = 0; i < primero; i++) rejilla.appendChild(CX.el('span'));
+      var dias = new Date(anio, mes + 1, 0).getDate(), hoy = CX.hoyISO();
+      for (var d = 1; d <= dias; d++) {
+        var iso = anio + '-' + dosDigitos(mes + 1) + '-' + dosDigitos(d);
+        var b = CX.el('button', { type: 'button', 'data-dia': iso, clase: (iso === elegida ? 'elegido ' : '') + (iso === hoy ? 'hoy' : ''),
+          'aria-label': CX.fecha(iso), texto: String(d) });
+        b.addEventListener('click', (function (iso) {
+          return function () {
+            entrada.value = CX.fecha(iso);
+            cerrarCalendario();
+            entrada.dispatchEvent(new Event('input', { bubbles: true }));
+            entrada.dispatchEvent(new Event('change', { bubbles: true }));
+            entrada.focus();
+          };
+        })(iso));
+        rejilla.appendChild(b);
+      }
+      caja.appendChild(rejilla);
+    }
+    pintar();
+    boton.parentNode.appendChild(caja);
+    calendarioAbierto = caja;
+  }
+  var MESES_LARGOS = ['enero', 'febrero', 'marzo', 'abril', 'mayo', 'junio', 'julio', 'agosto', 'septiembre',
+    'octubre', 'noviembre', 'diciembre'];
+  document.addEventListener('click', function (ev) {
+    if (calendarioAbierto && !calendarioAbierto.contains(ev.target) && !(ev.target.closest && ev.target.closest('.cx-cal-btn')))
+      cerrarCalendario();
+  }, true);
+
+  // One input for a value of kind `tipo` (texto, fecha, bs, usd, num, entero,
+  // tasa): numbers show what they read ("= Bs 1.500,00") as they are typed,
+  // dates are written dd/mm/aaaa and have a calendar. Gives {nodo, entrada,
+  // leer}; leer() -> {ok, valor} with numbers as numbers and dates as ISO text,
+  // or {ok: false, error}.
+  CX.campo = function (id, tipo, valor, extra) {
+    extra = extra || {};
+    var numero = NUMERICOS.test(tipo);
+    var mostrado = valor == null || valor === '' ? '' : numero ? numeroEnCampo(aNumero(valor), tipo)
+      : tipo === 'fecha' ? CX.fecha(valor) : String(valor);
+    var entrada = CX.el('input', {
+      id: id, name: extra.name || null, type: 'text', value: mostrado, autocomplete: 'off',
+      inputmode: numero ? (tipo === 'entero' ? 'numeric' : 'decimal') : null,
+      readonly: !!extra.soloLectura, list: extra.list || null, 'data-clave': extra.clave || null,
+      placeholder: tipo === 'fecha' ? 'dd/mm/aaaa' : extra.ejemplo ||
+        (tipo === 'bs' ? 'Ej: 1.234,50' : tipo === 'usd' ? 'Ej: 25,00' : tipo === 'tasa' ? 'Ej: 36,50' : null)
     });
+    var nodo = entrada, lee = null;
+    function leer() {
+      var t = entrada.value.trim();
+      if (tipo === 'fecha') {
+        if (!t) return { ok: true, valor: '' };
+        var iso = CX.leerFecha(t);
+        return iso ? { ok: true, valor: iso } : { ok: false, error: '«' + t + '» no es una fecha. Escríbela así: 15/12/2026.' };
+      }
+      if (!numero) return { ok: true, valor: t };
+      if (!t) return { ok: true, valor: null };
+      var r = CX.analizarNumero(t);
+      if (r.ok && tipo === 'entero' && r.valor !== Math.trunc(r.valor))
+        return { ok: false, error: '«' + t + '» tiene decimales; aquí va un número entero, por ejemplo 1.500.' };
+      return r;
+    }
+    if (numero) {
+      lee = CX.el('output', { clase: 'cx-lee', 'for': id, 'aria-live': 'polite' });
+      var mostrar = function () {
+        var r = leer();
+        lee.classList.toggle('mal', !r.ok);
+        lee.textContent = !entrada.value.trim() ? '' : r.ok ? '= ' + numeroLeido(r.valor, tipo) : '¿?';
+        lee.title = r.ok ? '' : r.error;
+      };
+      entrada.addEventListener('input', mostrar);
+      mostrar();
+      nodo = CX.el('div', { clase: 'cx-entrada' }, [entrada, lee]);
+    } else if (tipo === 'fecha') {
+      var boton = CX.el('button', { type: 'button', clase: 'btn btn-icono cx-cal-btn', title: 'Elegir en el calendario',
+        'aria-label': 'Elegir en el calendario', texto: '📅', disabled: !!extra.soloLectura });
+      boton.addEventListener('click', function () { calendario(entrada, boton); });
+      nodo = CX.el('div', { clase: 'cx-entrada cx-fecha' }, [entrada, boton]);
+    }
+    return { nodo: nodo, entrada: entrada, leer: leer };
   };
-  CX.escucharGuardado();
 
   /* ---------- building blocks for template views ---------- */
 
@@ -350,19 +512,40 @@
   CX.poner = function (snap) {
     window.E = snap;
     if (alDibujar) alDibujar(snap);
-    var linea = document.querySelector('[data-cx-guardado]');
-    if (linea) CX.guardado(linea, snap.id, snap.guardado, function (g) { window.E.guardado = g; });
+    ponerGuardado(snap.guardado);
+    CX.ajustarKpis();
     return snap;
   };
+
+  // A KPI's amount that does not fit its card gets a smaller type, down to a
+  // floor, so that "Bs 16.775.092,00" shows whole instead of cut.
+  CX.ajustarKpis = function () {
+    document.querySelectorAll('.kpi .val').forEach(function (v) {
+      v.style.fontSize = '';
+      var tam = parseFloat(getComputedStyle(v).fontSize) || 24;
+      while (v.scrollWidth > v.clientWidth + 1 && tam > 12) {
+        tam -= 1;
+        v.style.fontSize = tam + 'px';
+      }
+    });
+  };
+  var ajustePedido = false;
+  window.addEventListener('resize', function () {
+    if (ajustePedido) return;
+    ajustePedido = true;
+    requestAnimationFrame(function () { ajustePedido = false; CX.ajustarKpis(); });
+  });
   // Runs a bridge call that answers with a snapshot, and draws it. When the
   // workbook could not be written the change stays in memory, and the person
   // is told at once.
   CX.cambiar = function (promesa) {
     return promesa.then(function (snap) {
       CX.poner(snap);
-      if (snap && snap.guardado && snap.guardado.ok === false)
-        CX.aviso('Lo anoté, pero no pude guardarlo en el Excel: ' + (snap.guardado.msg || '') +
-          ' Pulsa «Reintentar» cuando lo cierres.', 'error');
+      if (snap && snap.guardado && snap.guardado.ok === false) {
+        quitarAvisoNoGuardado();
+        avisoNoGuardado = CX.aviso('Lo anoté, pero todavía no está guardado en el Excel. Lo guardo solo en cuanto se pueda, ' +
+          'o pulsa «Reintentar».', 'error', null, snap.guardado.msg || '');
+      }
       return snap;
     }, function (e) { CX.fallo(e); throw e; });
   };
@@ -374,11 +557,13 @@
     };
   };
 
-  // The configuration entries of a manifest as {clave: {defecto, ayuda}}.
+  // The configuration entries of a manifest as {clave: {defecto, ayuda, tipo}};
+  // the optional fourth element is the value's kind (fecha, bs, usd, num, entero, tasa).
   CX.ayudas = function (man) {
     var r = {};
     ((man && man.config) || []).forEach(function (c) {
-      if (Array.isArray(c) && c.length >= 2) r[c[0]] = { defecto: c[1], ayuda: c[2] || '' };
+      if (Array.isArray(c) && c.length >= 2)
+        r[c[0]] = { defecto: c[1], ayuda: c[2] || '', tipo: typeof c[3] === 'string' ? c[3] : '' };
     });
     return r;
   };
@@ -394,34 +579,36 @@
     el.textContent = '';
     claves.forEach(function (k) {
       var id = 'cfg-' + k;
-      var entrada = CX.el('input', { id: id, type: 'text', value: E.config[k] == null ? '' : String(E.config[k]), 'data-clave': k });
+      var nombre = (opciones.nombres && opciones.nombres[k]) || k;
       var ayuda = ayudas[k] ? ayudas[k].ayuda : '';
-      // A value whose default is a number is kept as one, written with a
-      // point, so that the workbook's formulas can use it.
+      // The kind comes from the manifest; without one, a value whose default
+      // is a number is a number. Numbers are stored in the program's form,
+      // with a point, so that the workbook's formulas can use them.
       var defecto = ayudas[k] ? ayudas[k].defecto : null;
-      var numerico = typeof defecto === 'number' || /^-?\d+(\.\d+)?$/.test(String(defecto == null ? '' : defecto));
+      var tipo = ayudas[k] && ayudas[k].tipo;
+      if (!tipo) tipo = (typeof defecto === 'number' || /^-?\d+(\.\d+)?$/.test(String(defecto == null ? '' : defecto))) ? 'numero' : 'texto';
+      var campo = CX.campo(id, tipo, E.config[k], { clave: k });
+      var entrada = campo.entrada;
       var guardar = function () {
-        var v = entrada.value.trim();
-        if (numerico && v !== '') {
-          var n = CX.leerNumero(v);
-          if (n === null) {
-            CX.aviso('«' + ((opciones.nombres && opciones.nombres[k]) || k) + '» tiene que ser un número, por ejemplo 36,50.', 'error');
-            entrada.focus();
-            return;
-          }
-          var dec = /\.(\d+)$/.exec(String(defecto));
-          v = dec ? n.toFixed(dec[1].length) : String(n);
-          entrada.value = v;
+        var r = campo.leer();
+        if (!r.ok) {
+          CX.aviso('«' + nombre + '»: ' + r.error, 'error');
+          entrada.focus();
+          return;
+        }
+        var v = r.valor == null ? '' : r.valor;
+        if (typeof v === 'number') {
+          var dec = tipo === 'tasa' ? ['', '0000'] : /\.(\d+)$/.exec(String(defecto));
+          v = dec ? v.toFixed(dec[1].length) : String(v);
         }
         if (v === String(E.config[k] == null ? '' : E.config[k])) return;
-        CX.cambiar(CX.api.guardar_config(E.id, k, v))
-          .then(CX.hecho('Guardé «' + (opciones.nombres && opciones.nombres[k] || k) + '».'), function () {});
+        CX.cambiar(CX.api.guardar_config(E.id, k, v)).then(CX.hecho('Guardé «' + nombre + '».'), function () {});
       };
       entrada.addEventListener('change', guardar);
       entrada.addEventListener('keydown', function (ev) { if (ev.key === 'Enter') entrada.blur(); });
       el.appendChild(CX.el('div', { clase: 'campo' }, [
-        CX.el('label', { for: id, texto: (opciones.nombres && opciones.nombres[k]) || k }),
-        entrada,
+        CX.el('label', { for: id, texto: nombre }),
+        campo.nodo,
         ayuda ? CX.el('small', { clase: 'ayuda', texto: ayuda }) : null
       ]));
     });
@@ -434,7 +621,7 @@
     fila = fila || {};
     return new Promise(function (resolver) {
       var previo = document.activeElement;
-      var entradas = {};
+      var entradas = {}, lectores = {}, nodos = {};
       var error = CX.el('p', { clase: 'cx-form-error', role: 'alert' });
       var form = CX.el('form', { clase: 'cx-form', novalidate: true });
       campos.forEach(function (c, i) {
@@ -446,21 +633,16 @@
             return CX.el('option', { value: o, texto: o, selected: String(v) === o });
           }));
         } else {
-          var numero = /^(bs|usd|num|entero)$/.test(c.tipo);
-          var valor = v == null ? '' : (numero ? (v === '' ? '' : String(CX.aNumero(v)).replace('.', ',')) : String(v));
-          entrada = CX.el('input', {
-            id: id, name: c.k, value: valor,
-            type: c.tipo === 'fecha' ? 'date' : 'text',
-            inputmode: numero ? (c.tipo === 'entero' ? 'numeric' : 'decimal') : null,
-            list: c.lista ? id + '-lista' : null,
-            readonly: !!c.soloLectura, autocomplete: 'off',
-            placeholder: c.ejemplo || (c.tipo === 'bs' ? 'Ej: 1234,50' : c.tipo === 'usd' ? 'Ej: 25,00' : null)
-          });
+          var campo = CX.campo(id, c.tipo, v, { name: c.k, soloLectura: c.soloLectura, ejemplo: c.ejemplo,
+                                              list: c.lista ? id + '-lista' : null });
+          entrada = campo.entrada;
+          lectores[c.k] = campo.leer;
+          nodos[c.k] = campo.nodo;
         }
         entradas[c.k] = entrada;
         form.appendChild(CX.el('div', { clase: 'campo' + (c.ancho ? ' ancho' : '') }, [
           CX.el('label', { for: id, texto: c.etiqueta + (c.requerido ? ' *' : '') }),
-          entrada,
+          nodos[c.k] || entrada,
           c.lista ? CX.el('datalist', { id: id + '-lista' }, c.lista.map(function (o) { return CX.el('option', { value: o }); })) : null,
           c.ayuda ? CX.el('small', { clase: 'ayuda', texto: c.ayuda }) : null
         ]));
@@ -487,18 +669,16 @@
         for (var i = 0; i < campos.length; i++) {
           var c = campos[i], t = entradas[c.k].value.trim();
           if (c.requerido && !t) { return mal(c, 'Falta «' + c.etiqueta + '».'); }
-          if (/^(bs|usd|num|entero)$/.test(c.tipo)) {
-            var n = t === '' ? 0 : CX.leerNumero(t);
-            if (n === null) return mal(c, '«' + c.etiqueta + '» tiene que ser un número, por ejemplo 1234,50.');
-            if (c.tipo === 'entero') {
-              if (n !== Math.trunc(n)) return mal(c, '«' + c.etiqueta + '» tiene que ser un número entero.');
-              n = Math.trunc(n);
-            }
+          if (NUMERICOS.test(c.tipo)) {
+            var leido = lectores[c.k]();
+            if (!leido.ok) return mal(c, '«' + c.etiqueta + '»: ' + leido.error);
+            var n = leido.valor == null ? 0 : leido.valor;
             if (c.minimo != null && n < c.minimo) return mal(c, '«' + c.etiqueta + '» no puede ser menor que ' + c.minimo + '.');
             r[c.k] = n;
           } else if (c.tipo === 'fecha') {
-            if (t && !/^\d{4}-\d{2}-\d{2}$/.test(t)) return mal(c, '«' + c.etiqueta + '» tiene que ser una fecha (AAAA-MM-DD).');
-            r[c.k] = t;
+            var fecha = lectores[c.k]();
+            if (!fecha.ok) return mal(c, '«' + c.etiqueta + '»: ' + fecha.error);
+            r[c.k] = fecha.valor;
           } else {
             r[c.k] = t;
           }
@@ -518,6 +698,134 @@
     });
   };
 
+  /* ---------- large tables ---------- */
+
+  // Texts compared without case or accents: "Ácido" sorts and is found with "acido".
+  function plano(t) {
+    return String(t == null ? '' : t).toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+  }
+  CX.plano = plano;
+
+  // A table that draws only the rows in sight, so that a sheet of 100.000 rows
+  // opens at once; a heading's click sorts by that column (again: the other
+  // way), and a search box filters.
+  //   op.tabla      the <table> (inside a .tabla-caja, which scrolls)
+  //   op.fila(f)    the <tr> of one row
+  //   op.columnas   one entry per heading: {orden: f -> value to sort by} or null
+  //   op.orden      the order when no heading was chosen: (a, b) -> number,
+  //   op.ordenClave or a text key per row that sorts it so
+  //   op.buscador   a search <input>; op.texto(f) the text it looks in
+  //   op.vacia      the sentence shown when there is no row
+  // Gives {poner(lista), filas()}: poner draws a new list (the view's own filters
+  // applied); filas() the rows in their shown order.
+  CX.tabla = function (op) {
+    var tabla = op.tabla, cuerpo = tabla.tBodies[0], caja = tabla.closest('.tabla-caja') || tabla.parentNode;
+    var columnas = op.columnas || [];
+    var base = [], vistas = [], alto = 38, desde = -1, hasta = -1, elegida = -1, alReves = false;
+    var textos = new WeakMap();
+    var TODAS = 200;  // up to this many rows are all drawn
+    var pie = CX.el('p', { clase: 'cx-tabla-pie', 'aria-live': 'polite' });
+    caja.parentNode.insertBefore(pie, caja.nextSibling);
+
+    var ths = tabla.tHead ? tabla.tHead.rows[0].cells : [];
+    Array.prototype.forEach.call(ths, function (th, i) {
+      var c = columnas[i];
+      if (!c || !c.orden) return;
+      var b = CX.el('button', { type: 'button', clase: 'cx-orden', texto: th.textContent });
+      th.textContent = '';
+      th.appendChild(b);
+      th.setAttribute('aria-sort', 'none');
+      b.addEventListener('click', function () {
+        alReves = elegida === i ? !alReves : false;
+        elegida = i;
+        Array.prototype.forEach.call(ths, function (x, j) {
+          if (x.hasAttribute('aria-sort')) x.setAttribute('aria-sort', j === i ? (alReves ? 'descending' : 'ascending') : 'none');
+        });
+        ordenar();
+        caja.scrollTop = 0;
+        dibujar(true);
+      });
+    });
+
+    function textoDe(f) {
+      var t = textos.get(f);
+      if (t === undefined) { t = plano(op.texto ? op.texto(f) : ''); textos.set(f, t); }
+      return t;
+    }
+    function ordenar() {
+      var q = op.buscador ? plano(op.buscador.value.trim()) : '';
+      vistas = q ? base.filter(function (f) { return textoDe(f).indexOf(q) >= 0; }) : base.slice();
+      if (elegida >= 0) {
+        var clave = columnas[elegida].orden;
+        var pares = vistas.map(function (f, i) {
+          var v = clave(f);
+          return { f: f, v: typeof v === 'number' ? v : plano(v), i: i };
+        });
+        var signo = alReves ? -1 : 1;
+        pares.sort(function (a, b) {
+          if (a.v < b.v) return -signo;
+          if (a.v > b.v) return signo;
+          return a.i - b.i;
+        });
+        vistas = pares.map(function (p) { return p.f; });
+      } else if (op.ordenClave) {
+        // The key of each row worked out once, not at every comparison.
+        var conClave = vistas.map(function (f, i) { return { f: f, v: op.ordenClave(f), i: i }; });
+        conClave.sort(function (a, b) { return a.v < b.v ? -1 : a.v > b.v ? 1 : a.i - b.i; });
+        vistas = conClave.map(function (p) { return p.f; });
+      } else if (op.orden) {
+        vistas.sort(op.orden);
+      }
+    }
+    function hueco(px) {
+      return CX.el('tr', { clase: 'cx-hueco', 'aria-hidden': 'true' },
+        CX.el('td', { colspan: String(ths.length || 1), style: 'height:' + px + 'px;padding:0!important;border:0' }));
+    }
+    function dibujar(siempre) {
+      var n = vistas.length;
+      var d = 0, h = n;
+      if (n > TODAS) {
+        var visto = caja.clientHeight || 560;
+        d = Math.max(0, Math.floor(caja.scrollTop / alto) - 15);
+        h = Math.min(n, d + Math.ceil(visto / alto) + 30);
+      }
+      if (!siempre && d === desde && h === hasta) return;
+      desde = d; hasta = h;
+      var trozo = document.createDocumentFragment();
+      if (!n) {
+        trozo.appendChild(CX.el('tr', { clase: 'vacia' }, CX.el('td', { colspan: String(ths.length || 1), texto: op.vacia || 'No hay filas.' })));
+      } else {
+        if (d > 0) trozo.appendChild(hueco(d * alto));
+        for (var i = d; i < h; i++) trozo.appendChild(op.fila(vistas[i]));
+        if (h < n) trozo.appendChild(hueco((n - h) * alto));
+      }
+      cuerpo.textContent = '';
+      cuerpo.appendChild(trozo);
+      if (n > TODAS && h > d) {
+        // The real height of a row, for the spacers of the next drawing.
+        var filas = cuerpo.querySelectorAll('tr:not(.cx-hueco)');
+        var medido = (filas[filas.length - 1].getBoundingClientRect().bottom - filas[0].getBoundingClientRect().top) / filas.length;
+        if (medido > 10 && Math.abs(medido - alto) > 0.5) { alto = medido; dibujar(true); return; }
+      }
+      pie.textContent = base.length > TODAS || vistas.length !== base.length
+        ? (vistas.length === base.length ? CX.entero(base.length) + ' filas'
+          : CX.entero(vistas.length) + ' de ' + CX.entero(base.length) + ' filas')
+        : '';
+    }
+    var pedido = false;
+    caja.addEventListener('scroll', function () {
+      if (pedido || vistas.length <= TODAS) return;
+      pedido = true;
+      requestAnimationFrame(function () { pedido = false; dibujar(false); });
+    }, { passive: true });
+    if (op.buscador) op.buscador.addEventListener('input', function () { ordenar(); caja.scrollTop = 0; dibujar(true); });
+
+    return {
+      poner: function (lista) { base = lista || []; ordenar(); dibujar(true); },
+      filas: function () { return vistas; }
+    };
+  };
+
   // The usual buttons of a view: export a sheet, open the workbook, start over.
   CX.acciones = function (el, pid, hoja) {
     var exportar = CX.el('button', { type: 'button', clase: 'btn', 'data-accion': 'exportar', texto: '⇩ Exportar CSV' });
@@ -525,7 +833,7 @@
     var reinicio = CX.el('button', { type: 'button', clase: 'btn btn-peligro-suave', 'data-accion': 'reiniciar', texto: '↺ Empezar de nuevo' });
     exportar.addEventListener('click', function () {
       CX.api.exportar_csv(pid, hoja).then(function (r) {
-        if (!r.ok) return CX.aviso(r.error || 'No pude exportar.', 'error');
+        if (!r.ok) return CX.aviso('No pude guardar el archivo CSV. Revisa que haya espacio en el disco y vuelve a intentarlo.', 'error', null, r.error || '');
         var abrir = CX.el('button', { type: 'button', clase: 'btn btn-chico', texto: 'Abrir carpeta' });
         abrir.addEventListener('click', function () {
           CX.api.abrir_carpeta().then(function (x) { if (x && x.ok === false) CX.aviso(x.error, 'error'); }, CX.fallo);
@@ -536,7 +844,7 @@
     libro.addEventListener('click', function () {
       CX.api.abrir_libro(pid).then(function (r) {
         if (r.ok) CX.aviso('Abriendo el Excel… Si cambias datos allí, ciérralo antes de seguir aquí.', 'info');
-        else CX.aviso('No pude abrir el Excel: ' + (r.error || ''), 'error');
+        else CX.aviso('No pude abrir el Excel. Ábrelo tú desde la carpeta de la plantilla.', 'error', null, r.error || '');
       }, CX.fallo);
     });
     reinicio.addEventListener('click', function () {
@@ -553,18 +861,51 @@
     el.appendChild(reinicio);
   };
 
-  // Fetches the official rate into the template's tasa_bcv and redraws.
+  // A failure of the rate's request in plain words. The reply's error starts
+  // with its kind ("DNS: …", "Tiempo: …", "HTTP 503", …); that text stays as
+  // the small print.
+  CX.falloTasa = function (error) {
+    var e = String(error || ''), queda = ' La tasa no se cambió.';
+    if (/^DNS\b/.test(e)) return 'No hay conexión a internet.' + queda;
+    if (/^Tiempo\b/.test(e)) return 'La página de la tasa tardó demasiado en responder. Prueba de nuevo en un rato.' + queda;
+    if (/^TLS\b/.test(e)) return 'No pude comprobar que la página de la tasa es la verdadera, así que no la usé.' + queda;
+    if (/^HTTP\b/.test(e)) return 'La página de la tasa no está atendiendo ahora. Prueba más tarde.' + queda;
+    if (/^(JSON|UTF-8|Tasa)\b/.test(e) || /tasa valida/.test(e)) return 'La página de la tasa respondió algo que no entiendo.' + queda;
+    if (/^Plantilla\b/.test(e)) return 'Traje la tasa pero no pude anotarla en la plantilla.' + queda;
+    if (/^Conexion\b/.test(e)) return 'No pude conectarme con la página de la tasa. Revisa tu conexión a internet.' + queda;
+    return 'No pude traer la tasa.' + queda;
+  };
+
+  function quitarAvisosTasa() {
+    document.querySelectorAll('.cx-aviso.tasa-mal').forEach(function (a) { if (a.quitar) a.quitar(); });
+  }
+  // Fetches the official rate into the template's tasa_bcv and redraws. The
+  // button says that it is working while the request lasts (up to 12 s).
   CX.traerTasa = function (pid, boton) {
-    if (boton) { boton.disabled = true; boton.setAttribute('aria-busy', 'true'); }
+    var rotulo = boton ? boton.textContent : '';
+    if (boton) {
+      boton.disabled = true;
+      boton.setAttribute('aria-busy', 'true');
+      boton.classList.add('cx-trabajando');
+      boton.textContent = 'Trayendo la tasa…';
+    }
+    function fin() {
+      if (!boton) return;
+      boton.disabled = false;
+      boton.removeAttribute('aria-busy');
+      boton.classList.remove('cx-trabajando');
+      boton.textContent = rotulo;
+    }
     return CX.api.traer_tasa(pid).then(function (r) {
-      if (!r.ok) { CX.aviso('No pude traer la tasa. ' + (r.error || ''), 'error'); return; }
+      quitarAvisosTasa();
+      if (!r.ok) {
+        var a = CX.aviso(CX.falloTasa(r.error), 'error', null, r.error || '');
+        if (a) a.classList.add('tasa-mal');
+        return;
+      }
       CX.aviso('Tasa oficial del ' + CX.fecha(r.fecha) + ': ' + CX.bs(r.tasa) + ' por dólar.', 'ok');
       return CX.cambiar(CX.api.estado(pid));
-    }, CX.fallo).then(function () {
-      if (boton) { boton.disabled = false; boton.removeAttribute('aria-busy'); }
-    }, function () {
-      if (boton) { boton.disabled = false; boton.removeAttribute('aria-busy'); }
-    });
+    }, CX.fallo).then(fin, fin);
   };
 
   // Gives the page the template's two colours as --pri and --acc.

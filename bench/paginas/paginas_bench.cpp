@@ -1,0 +1,165 @@
+// How fast the example views draw large sheets, in the program's real window
+// (run it under Xvfb: xvfb-run -a bench/paginas/bench_paginas). For each view
+// and sheet size, the page gets a snapshot as the bridge's reply text and the
+// times are taken in the page, from that text to the next painted frame:
+//   primeras   the reply parsed and the first rows drawn
+//   guardar    a saved row's fresh snapshot drawn (10.000 rows)
+//   al_final   a scroll to the end until the last row is drawn
+//   buscar     a search typed until its one match is drawn
+// Each figure is the median of five rounds, in milliseconds.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+#include <algorithm>
+
+#include "app/api.h"
+#include "app/arranque.h"
+#include "app/plataforma.h"
+#include "carpeta_prueba.h"
+#include "comun/json.h"
+#include "registro/ajustes.h"
+#include "registro/catalogo.h"
+#include "registro/cerrojo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+json js(const std::string& g) { return plataforma::evaluar(g, 60000); }
+
+bool esperar(const std::string& expr, int ms) {
+  auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < fin) {
+    try {
+      json r = js("!!(" + expr + ")");
+      if (r == true) return true;
+    } catch (const std::exception&) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// The measuring script: builds N rows like the sample ones, each with a unique
+// key and a unique searchable text, then times the four steps.
+const char* MEDIR = R"JS((function (n, clave, buscable) {
+  window.__medido = null;
+  var hoja = Object.keys(E.hojas)[0], muestra = E.hojas[hoja], filas = new Array(n);
+  for (var i = 0; i < n; i++) {
+    var f = Object.assign({}, muestra[i % muestra.length]);
+    f[clave] = clave === 'id' ? i + 1 : 'K-' + (i + 1);
+    f[buscable] = 'Fila ' + (i + 1) + 'z';
+    filas[i] = f;
+  }
+  var snap = JSON.parse(JSON.stringify(E));
+  snap.hojas[hoja] = filas;
+  var texto = JSON.stringify(snap);
+  var original = window.__original || (window.__original = E);
+  var r = {};
+  function cuadro(fn) { requestAnimationFrame(function () { setTimeout(fn, 0); }); }
+  function hasta(cond, fn) { (function mirar() { if (cond()) cuadro(fn); else requestAnimationFrame(mirar); })(); }
+  var t0 = performance.now();
+  CX.poner(JSON.parse(texto));
+  cuadro(function () {
+    r.primeras = performance.now() - t0;
+    var otra = JSON.parse(texto);
+    otra.hojas[hoja][5][buscable] = 'Cambiada';
+    var textoOtra = JSON.stringify(otra);
+    var t1 = performance.now();
+    CX.poner(JSON.parse(textoOtra));
+    cuadro(function () {
+      r.guardar = performance.now() - t1;
+      var caja = document.querySelector('.tabla-caja'), ultimo = null;
+      var t2 = performance.now();
+      caja.scrollTop = caja.scrollHeight;
+      hasta(function () {
+        var tr = document.querySelectorAll('#tabla tbody tr:not(.cx-hueco)');
+        return tr.length && tr[tr.length - 1].getBoundingClientRect().top < caja.getBoundingClientRect().bottom &&
+               caja.scrollTop > 0 && tr[tr.length - 1].nextElementSibling === null;
+      }, function () {
+        r.al_final = performance.now() - t2;
+        var b = document.getElementById('buscar');
+        var t3 = performance.now();
+        b.value = 'fila ' + n + 'z';
+        b.dispatchEvent(new Event('input', { bubbles: true }));
+        hasta(function () { return document.querySelectorAll('#tabla tbody tr:not(.cx-hueco)').length === 1; }, function () {
+          r.buscar = performance.now() - t3;
+          b.value = '';
+          b.dispatchEvent(new Event('input', { bubbles: true }));
+          CX.poner(original);
+          window.__medido = r;
+        });
+      });
+    });
+  });
+  return true;
+}))JS";
+
+struct Vista {
+  const char *id, *clave, *buscable;
+};
+
+double mediana(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  prueba::Carpeta casa;
+  fs::copy(fs::path(CX_FUENTE) / "plantillas", casa.ruta / "Plantillas", fs::copy_options::recursive);
+  registro::fijar_base(casa.str());
+  registro::guardar_tema("oscuro");
+  if (!plataforma::iniciar(argc, argv)) {
+    std::fprintf(stderr, "Hace falta una pantalla: corre esto bajo xvfb-run.\n");
+    return 1;
+  }
+  {
+    registro::Candado c(registro::cerrojo());
+    registro::escanear();
+  }
+  plataforma::Ventana v = app::ventana(false);
+  if (const char* t = std::getenv("CX_VENTANA")) std::sscanf(t, "%dx%d", &v.ancho, &v.alto);
+  plataforma::crear_ventana(v);
+  plataforma::ejecutar([&] {
+    std::printf("%-20s %8s %10s %10s %10s %10s   (ms, mediana de 5)\n", "vista", "filas", "primeras", "guardar",
+                "al_final", "buscar");
+    for (const Vista& x : {Vista{"arqueo-caja", "id", "concepto"}, Vista{"inventario", "codigo", "producto"},
+                           Vista{"cuentas-por-cobrar", "numero", "cliente"}}) {
+      js("window.__viejo=true");
+      app::API().abrir(x.id);
+      if (!esperar("!window.__viejo && typeof E!=='undefined' && !!E && document.documentElement.dataset.plantilla===" +
+                       json(x.id).dump(), 30000)) {
+        std::printf("%-20s no cargó\n", x.id);
+        continue;
+      }
+      for (int n : {10000, 100000}) {
+        std::vector<double> primeras, guardar, final_, buscar;
+        for (int ronda = 0; ronda < 5; ++ronda) {
+          js(std::string("(") + MEDIR + ")(" + std::to_string(n) + "," + json(x.clave).dump() + "," +
+             json(x.buscable).dump() + ")");
+          if (!esperar("window.__medido", 120000)) break;
+          json r = json::parse(js("JSON.stringify(window.__medido)").get<std::string>());
+          primeras.push_back(r["primeras"]);
+          guardar.push_back(r["guardar"]);
+          final_.push_back(r["al_final"]);
+          buscar.push_back(r["buscar"]);
+        }
+        if (primeras.empty()) {
+          std::printf("%-20s %8d sin medida\n", x.id, n);
+          continue;
+        }
+        std::printf("%-20s %8d %10.0f %10.0f %10.0f %10.0f\n", x.id, n, mediana(primeras), mediana(guardar),
+                    mediana(final_), mediana(buscar));
+        std::fflush(stdout);
+      }
+    }
+    plataforma::cerrar_ventana();
+  });
+  registro::fijar_base("");
+  return 0;
+}
