@@ -227,11 +227,21 @@ gboolean al_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTe
   return webkit_context_menu_get_n_items(menu) == 0;
 }
 
-void al_cargar(WebKitWebView*, WebKitLoadEvent evento, gpointer) {
-  if (evento != WEBKIT_LOAD_FINISHED) return;
+void tras_la_carga() {
   auto pendientes = std::move(TRAS_CARGA);
   TRAS_CARGA.clear();
   for (auto& f : pendientes) f();
+}
+
+void al_cargar(WebKitWebView*, WebKitLoadEvent evento, gpointer) {
+  if (evento == WEBKIT_LOAD_FINISHED) tras_la_carga();
+}
+
+// A load can end without a "finished" event (seen with a move that changes
+// only the address's fragment while a default content policy is set): the
+// view stops loading all the same, and what waits for the load runs then.
+void al_cambiar_carga(GObject* o, GParamSpec*, gpointer) {
+  if (!webkit_web_view_is_loading(WEBKIT_WEB_VIEW(o))) tras_la_carga();
 }
 
 void al_cerrar(GtkWidget*, gpointer) {
@@ -406,6 +416,7 @@ void crear_ventana(const Ventana& v) {
   g_signal_connect(VISTA, "create", G_CALLBACK(al_crear), nullptr);
   g_signal_connect(VISTA, "context-menu", G_CALLBACK(al_menu), nullptr);
   g_signal_connect(VISTA, "load-changed", G_CALLBACK(al_cargar), nullptr);
+  g_signal_connect(VISTA, "notify::is-loading", G_CALLBACK(al_cambiar_carga), nullptr);
   g_signal_connect(w, "destroy", G_CALLBACK(al_cerrar), nullptr);
 
   gtk_container_add(GTK_CONTAINER(w), vista);
