@@ -34,6 +34,21 @@ inline std::vector<std::string> lineas(const std::string& ruta) {
   return r;
 }
 
+// A percent-encoded text decoded byte for byte (the pages' reports travel in
+// addresses).
+inline std::string decodificar(const std::string& s) {
+  std::string r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      r += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      r += s[i];
+    }
+  }
+  return r;
+}
+
 struct App {
   Carpeta dir;
 

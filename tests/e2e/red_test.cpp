@@ -13,6 +13,7 @@
 #include <X11/extensions/XTest.h>
 
 using prueba::App;
+using prueba::decodificar;
 
 namespace {
 
@@ -27,19 +28,6 @@ bool clic(const std::string& pantalla, int x, int y) {
   XSync(d, False);
   XCloseDisplay(d);
   return true;
-}
-
-std::string decodificar(const std::string& s) {
-  std::string r;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      r += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      r += s[i];
-    }
-  }
-  return r;
 }
 
 // The view's report (abrir_url of "https://informe.invalid/red?<JSON>"), or

@@ -10,22 +10,10 @@
 #include "app_prueba.h"
 
 using prueba::App;
+using prueba::decodificar;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string decodificar(const std::string& s) {
-  std::string r;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      r += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      r += s[i];
-    }
-  }
-  return r;
-}
 
 // The reports "https://informe.invalid/<name>?<JSON>" by name; other lines
 // under "otros".
