@@ -19,6 +19,7 @@
 #include "app/arranque.h"
 #include "app/plataforma.h"
 #include "carpeta_prueba.h"
+#include "paginas/ventana_de_ejemplos.h"
 #include "comun/json.h"
 #include "registro/ajustes.h"
 #include "registro/catalogo.h"
@@ -111,20 +112,7 @@ double mediana(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   prueba::Carpeta casa;
-  fs::copy(fs::path(CX_FUENTE) / "plantillas", casa.ruta / "Plantillas", fs::copy_options::recursive);
-  registro::fijar_base(casa.str());
-  registro::guardar_tema("oscuro");
-  if (!plataforma::iniciar(argc, argv)) {
-    std::fprintf(stderr, "Hace falta una pantalla: corre esto bajo xvfb-run.\n");
-    return 1;
-  }
-  {
-    registro::Candado c(registro::cerrojo());
-    registro::escanear();
-  }
-  plataforma::Ventana v = app::ventana(false);
-  if (const char* t = std::getenv("CX_VENTANA")) std::sscanf(t, "%dx%d", &v.ancho, &v.alto);
-  plataforma::crear_ventana(v);
+  if (!prueba::ventana_de_ejemplos(casa, argc, argv)) return 1;
   plataforma::ejecutar([&] {
     std::printf("%-20s %8s %10s %10s %10s %10s   (ms, mediana de 5)\n", "vista", "filas", "primeras", "guardar",
                 "al_final", "buscar");

@@ -27,6 +27,7 @@
 #include "app/plataforma.h"
 #include "app/tema.h"
 #include "carpeta_prueba.h"
+#include "ventana_de_ejemplos.h"
 #include "comun/json.h"
 #include "instalador/ubicacion.h"
 #include "servidor_tasa.h"
@@ -892,21 +893,7 @@ int main(int argc, char** argv) {
 
   prueba::Carpeta casa;
   CASA = &casa;
-  fs::copy(fs::path(CX_FUENTE) / "plantillas", casa.ruta / "Plantillas", fs::copy_options::recursive);
-  registro::fijar_base(casa.str());
-  registro::guardar_tema("oscuro");
-
-  if (!plataforma::iniciar(argc, argv)) {
-    std::fprintf(stderr, "Hace falta una pantalla (DISPLAY): corre esta prueba bajo xvfb-run.\n");
-    return 1;
-  }
-  {
-    registro::Candado c(registro::cerrojo());
-    registro::escanear();
-  }
-  plataforma::Ventana v = app::ventana(false);
-  if (const char* t = std::getenv("CX_VENTANA")) std::sscanf(t, "%dx%d", &v.ancho, &v.alto);
-  plataforma::crear_ventana(v);
+  if (!prueba::ventana_de_ejemplos(casa, argc, argv)) return 1;
   int r = 1;
   plataforma::ejecutar([&] {
     try {
