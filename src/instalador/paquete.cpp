@@ -67,6 +67,12 @@ bool leer_entrada(const Paquete& p, size_t i, std::string& bytes, std::string& e
       return false;
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > ENTRADA_EN_MEMORIA_MAXIMA) {
+      // A manifest is a few kilobytes; a huge one is a damaged or hostile
+      // package, refused before it fills the memory.
+      error = "pasa de " + std::to_string(ENTRADA_EN_MEMORIA_MAXIMA >> 20) + " MiB al descomprimirlo";
+      return false;
+    }
     bytes.append(buf, static_cast<size_t>(n));
   }
   return true;

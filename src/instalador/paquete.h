@@ -8,6 +8,7 @@
 // Entry names are decoded strictly: UTF-8 when the entry is flagged so, code
 // page 437 otherwise.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,11 @@ struct Paquete {
 // entry's name cannot be read.
 std::unique_ptr<Paquete> abrir_paquete(const std::string& ruta);
 
-// Reads entry `i` whole. On failure returns false with the zip reader's message.
+// The most leer_entrada() keeps in memory: far above any real manifest.
+inline constexpr size_t ENTRADA_EN_MEMORIA_MAXIMA = size_t(16) << 20;
+
+// Reads entry `i` whole. On failure returns false with the zip reader's message,
+// or with a size message when it holds more than ENTRADA_EN_MEMORIA_MAXIMA.
 bool leer_entrada(const Paquete& p, size_t i, std::string& bytes, std::string& error);
 
 // True unless the entry is marked as a symbolic link, a device, a pipe, a

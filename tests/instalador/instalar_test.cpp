@@ -143,6 +143,8 @@ TEST_F(Instalar, PlantillasSaltadasDejanSuAviso) {
       {"raiz ilegible", {{"plantilla.json", "{\"id\": "}}, "manifiesto ilegible en / ("},
       {"con BOM", {{"a/plantilla.json", "\xEF\xBB\xBF" + manifiesto("a")}}, "manifiesto ilegible en a/ ("},
       {"no UTF-8", {{"a/plantilla.json", "{\"id\":\"a\xE9\"}"}}, "manifiesto ilegible en a/ ("},
+      // Valid JSON padded past the in-memory bound: refused, not read whole.
+      {"enorme", {{"a/plantilla.json", manifiesto("a") + std::string(17 << 20, ' ')}}, "manifiesto ilegible en a/ (pasa de 16 MiB"},
       {"sin id", {{"a/plantilla.json", R"({"nombre":"x"})"}}, SIN_ID},
       {"id nulo", {{"a/plantilla.json", R"({"id":null})"}}, SIN_ID},
       {"id vacio", {{"a/plantilla.json", R"({"id":""})"}}, SIN_ID},
