@@ -5,6 +5,7 @@
 #include "comun/texto.h"
 #include "libro/libro.h"
 #include "libro/manifiesto.h"
+#include "libro/panel.h"
 #include "libro/xlsx.h"
 
 namespace libro {
@@ -41,13 +42,21 @@ json semilla(const json& man) {
   return json{{"config", std::move(cfg)}, {"hojas", std::move(hs)}};
 }
 
-json leer(const json& man, const std::string& ruta) {
+json leer(const json& man, const std::string& ruta, std::vector<std::string>* ajenas) {
   auto hojas = man::hojas(man, true);
   auto entradas = man::config(man);
+  if (ajenas) ajenas->clear();
   std::error_code ec;
   if (!std::filesystem::exists(ruta, ec) && !ec) return semilla(man);
 
   xlsx::Libro libro = xlsx::abrir(ruta);
+  if (ajenas) {
+    for (const auto& [nombre, parte] : libro.hojas) {
+      bool nuestra = nombre == "Config" || (nombre == "Panel" && hay_panel(man));
+      for (const auto& h : hojas) nuestra = nuestra || h.nombre == nombre;
+      if (!nuestra) ajenas->push_back(nombre);
+    }
+  }
   json cfg = json::object();
   if (xlsx::tiene_hoja(libro, "Config")) {
     for (auto& f : xlsx::filas(libro, "Config", PRIMERA_FILA, 2)) {

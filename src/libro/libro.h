@@ -8,6 +8,7 @@
 #pragma once
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "comun/json.h"
 
@@ -18,7 +19,11 @@ namespace libro {
 // reads as empty sheets, its Config kept). Throws
 // std::runtime_error (Spanish text) when the workbook exists but cannot be read,
 // or when the manifest lacks a key the read needs.
-json leer(const json& man, const std::string& ruta);
+//
+// `ajenas`, when given, receives the names of the workbook's sheets that
+// escribir() does not write (a sheet renamed or added in a spreadsheet
+// program): the next whole write would leave them out.
+json leer(const json& man, const std::string& ruta, std::vector<std::string>* ajenas = nullptr);
 
 // The sample data of a manifest, date placeholders replaced. Throws when the
 // manifest lacks `hojas` or a sheet's `nombre`.

@@ -38,7 +38,9 @@ struct Huella {
 };
 
 std::map<std::string, Huella> HUELLAS;  // template id -> its workbook as last read or written
-std::map<std::string, std::string> NOTAS;  // template id -> where an outside version was kept
+std::map<std::string, std::string> NOTAS;  // template id -> the next good save's message, naming a kept version
+// template id -> sheets of its workbook on disk that a whole write leaves out
+std::map<std::string, std::vector<std::string>> AJENAS;
 
 Huella huella(const std::string& ruta) {
   struct stat st{};
@@ -53,16 +55,16 @@ bool pendiente_(const std::string& pid) {
   return u != ULTIMO.end() && u->second.value("ok", true) == false;
 }
 
-// Keeps the outside version of a workbook beside it, as
-// "<name> (cambios de fuera AAAA-MM-DD HH.MM)<ext>" after its own modification
-// time, never over an earlier copy. The copy's full path.
-std::string guardar_version_de_fuera(const std::string& libro, const Huella& h) {
+// Keeps the version of a workbook on disk beside it, as
+// "<name> (<motivo> AAAA-MM-DD HH.MM)<ext>" after its own modification time,
+// never over an earlier copy. The copy's full path.
+std::string guardar_version_de_fuera(const std::string& libro, const Huella& h, const std::string& motivo) {
   std::filesystem::path p(libro);
   std::tm tm{};
   localtime_r(&h.seg, &tm);
   char sello[32];
   std::strftime(sello, sizeof sello, "%Y-%m-%d %H.%M", &tm);
-  std::string tronco = p.stem().string() + " (cambios de fuera " + sello + ")";
+  std::string tronco = p.stem().string() + " (" + motivo + " " + sello + ")";
   for (int n = 1;; ++n) {
     std::string destino =
         (p.parent_path() / (tronco + (n > 1 ? " (" + std::to_string(n) + ")" : "") + p.extension().string())).string();
@@ -160,7 +162,7 @@ void sincronizar(const std::string& pid, const Entrada& e) {
     guardar(pid);
     return;
   }
-  json st = libro::leer(*e.man, e.xlsx);
+  json st = libro::leer(*e.man, e.xlsx, &AJENAS[pid]);
   ESTADOS[pid] = std::move(st);
   HUELLAS[pid] = ahora;
 }
@@ -176,7 +178,7 @@ json& cargar(const std::string& pid) {
     return it->second;
   }
   Huella h = huella(e.xlsx);
-  json st = libro::leer(*e.man, e.xlsx);
+  json st = libro::leer(*e.man, e.xlsx, &AJENAS[pid]);
   json& vivo = ESTADOS[pid] = std::move(st);
   ULTIMO[pid] = estatus(true, "");
   HUELLAS[pid] = h;
@@ -201,8 +203,19 @@ bool guardar(const std::string& pid) {
       ULTIMO[pid] = estatus(false, msg);
       throw std::runtime_error(msg);
     }
-    NOTAS[pid] = guardar_version_de_fuera(e.xlsx, ahora);
+    NOTAS[pid] = "Guardado; la versión del Excel cambiada fuera del programa quedó en " +
+                 guardar_version_de_fuera(e.xlsx, ahora, "cambios de fuera");
     HUELLAS[pid] = ahora;
+  } else if (auto a = AJENAS.find(pid); ahora.existe && a != AJENAS.end() && !a->second.empty() && !NOTAS.count(pid)) {
+    // Sheets renamed or added in a spreadsheet program are not part of the
+    // workbook the program writes: the file as it is goes beside it first.
+    std::string hojas;
+    for (const auto& n : a->second) hojas += (hojas.empty() ? "«" : ", «") + n + "»";
+    bool una = a->second.size() == 1;
+    NOTAS[pid] = std::string("Guardado; ") + (una ? "la hoja " : "las hojas ") + hojas +
+                 (una ? " no es de la plantilla y no queda" : " no son de la plantilla y no quedan") +
+                 " en el Excel guardado: el Excel como estaba quedó en " +
+                 guardar_version_de_fuera(e.xlsx, ahora, "hojas de fuera");
   }
   // The first change of a day keeps yesterday's workbook as a dated backup.
   try {
@@ -213,9 +226,10 @@ bool guardar(const std::string& pid) {
   auto [ok, msg] = libro::escribir(*e.man, ESTADOS.at(pid), e.xlsx);
   if (ok) {
     HUELLAS[pid] = huella(e.xlsx);
+    AJENAS.erase(pid);
     auto n = NOTAS.find(pid);
     if (n != NOTAS.end()) {
-      msg = "Guardado; la versión del Excel cambiada fuera del programa quedó en " + n->second;
+      msg = n->second;
       NOTAS.erase(n);
     }
   }

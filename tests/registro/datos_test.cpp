@@ -280,6 +280,42 @@ TEST_F(Datos, ConCambiosSinGuardarLaVersionDeFueraQuedaAlLado) {
   EXPECT_EQ(registro::estado("caja")["guardado"]["msg"], "guardado");
 }
 
+TEST_F(Datos, HojasRenombradasOAgregadasFueraQuedanAlLadoAntesDeGuardar) {
+  registro::estado("caja");
+  // A spreadsheet program renamed Mov and added a sheet of notes.
+  json fuera_man = json::parse(MANIFIESTO);
+  fuera_man["hojas"][0]["nombre"] = "Movimientos";
+  fuera_man["hojas"].push_back({{"nombre", "Notas"}, {"cols", {{{"k", "b"}}}}});
+  json fuera = {{"config", json::object()},
+                {"hojas", {{"Movimientos", {{{"id", 7}, {"a", 1500}, {"b", "del usuario"}}}},
+                           {"Notas", {{{"b", "no olvidar"}}}},
+                           {"Clientes", json::array()}}}};
+  std::string otro = libro() + ".fuera.xlsx";
+  ASSERT_TRUE(libro::escribir(fuera_man, fuera, otro).first);
+  fs::rename(otro, libro());
+  std::string antes = prueba::leer(libro());
+
+  json s = registro::fila_guardar("caja", "Mov", {{"b", "del programa"}});
+  auto copias = con_prefijo(casa / "Plantillas/caja", "datos (hojas de fuera ");
+  ASSERT_EQ(copias.size(), 1u);
+  EXPECT_EQ(prueba::leer(copias[0]), antes);
+  EXPECT_EQ(s["guardado"]["ok"], true);
+  EXPECT_EQ(s["guardado"]["msg"],
+            "Guardado; las hojas «Movimientos», «Notas» no son de la plantilla y no quedan en el Excel guardado: "
+            "el Excel como estaba quedó en " + copias[0]);
+  EXPECT_EQ(libro::leer(fuera_man, copias[0])["hojas"]["Movimientos"][0]["b"], "del usuario");
+
+  // The workbook now holds only the template's sheets: no further copy.
+  s = registro::fila_guardar("caja", "Mov", {{"b", "otra"}});
+  EXPECT_EQ(s["guardado"]["msg"], "guardado");
+  EXPECT_EQ(con_prefijo(casa / "Plantillas/caja", "datos (hojas de fuera ").size(), 1u);
+
+  // A workbook holding only the template's sheets makes none, also when read afresh.
+  registro::ESTADOS.clear();
+  registro::fila_guardar("caja", "Mov", {{"b", "y otra"}});
+  EXPECT_EQ(con_prefijo(casa / "Plantillas/caja", "datos (hojas de fuera ").size(), 1u);
+}
+
 TEST_F(Datos, LibroBorradoSeReescribeEIlegibleNoSeToca) {
   registro::fila_guardar("caja", "Mov", {{"b", "mia"}});
   fs::remove(libro());
