@@ -75,7 +75,7 @@ bool entrada(const Libro& l, const std::string& nombre, std::string& bytes) {
   if (st.size > ENTRADA_MAXIMA || (st.size > PROPORCION_LIBRE && st.size / PROPORCION_MAXIMA > comprimido))
     falla(l, nombre + " es demasiado grande al descomprimirlo (" + std::to_string(st.size >> 20) + " MiB)");
   zip_file_t* f = zip_fopen_index(l.z.get(), i, 0);
-  if (!f) falla(l, nombre + " está dañado (" + zip_strerror(l.z.get()) + ")");
+  if (!f) falla(l, nombre + " no se puede abrir (" + zip_strerror(l.z.get()) + ")");
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> cierre(f, zip_fclose);
   const size_t tamano = static_cast<size_t>(st.size);
   bytes.clear();
