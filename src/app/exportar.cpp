@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/servicios_numero.h"
+#include "comun/errores.h"
 #include "comun/fallo.h"
 #include "comun/rutas.h"
 #include "comun/texto.h"
@@ -29,7 +30,7 @@ double numero_de_campo(const json* v, const std::string& k, size_t fila) {
   if (auto d = _numero(v)) return *d;
   throw std::runtime_error("No se pudo exportar: el valor \"" + comun::texto(*v) + "\" de la columna " +
                            k + " (fila " + std::to_string(fila) +
-                           ") no es un numero escrito con punto decimal.");
+                           ") no es un número escrito con punto decimal.");
 }
 
 // Whether a text would not stay one field as it is: it holds the separator, a
@@ -114,7 +115,7 @@ void escribir_entero(const std::string& ruta, const std::string& bytes) {
   if (ec) {
     std::error_code ec2;
     fs::remove(tmp, ec2);
-    throw std::runtime_error("No se pudo escribir el archivo " + ruta + ": " + ec.message());
+    throw std::runtime_error(comun::explicar("No se pudo escribir el archivo " + ruta, ec));
   }
 }
 
@@ -125,7 +126,8 @@ std::string carpeta_salida() {
   std::error_code ec;
   fs::create_directories(ruta, ec);
   if (!fs::is_directory(ruta))
-    throw std::runtime_error("No se pudo crear la carpeta de salida " + ruta + ": " + ec.message());
+    throw std::runtime_error(ec ? comun::explicar("No se pudo crear la carpeta de salida " + ruta, ec)
+                                : "No se pudo crear la carpeta de salida " + ruta + ": ya hay un archivo con ese nombre donde va la carpeta. Muévelo o cámbiale el nombre y vuelve a intentarlo.");
   return ruta;
 }
 
@@ -169,7 +171,7 @@ json exportar_csv(const json& pid_, const json& hoja) {
     return json{{"ok", false},
                 {"error", "No se puede exportar la hoja \"" + nombre_hoja +
                               "\": su nombre no sirve como nombre de archivo (lleva /, \\, .. o "
-                              "un caracter nulo)."}};
+                              "un carácter nulo)."}};
 
   // The whole file is built first, so that an unreadable number leaves no
   // half-written export behind.
@@ -196,7 +198,7 @@ json exportar_csv(const json& pid_, const json& hoja) {
   std::error_code ec;
   if (fs::exists(comun::unir(carpeta, ".~lock." + nombre + "#"), ec))
     throw std::runtime_error("El archivo " + nombre +
-                             " esta abierto en otro programa. Cierralo y vuelve a exportar.");
+                             " está abierto en otro programa. Ciérralo y vuelve a exportar.");
   escribir_entero(ruta, csv);
   return json{{"ok", true}, {"ruta", ruta}};
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "comun/errores.h"
 #include "comun/rutas.h"
 
 namespace app {
@@ -41,8 +42,9 @@ void escuchar(const std::string& base, std::function<void()> al_frente) {
   socklen_t largo;
   sockaddr_un a = direccion(base, largo);
   if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&a), largo) != 0 || ::listen(s, 4) != 0) {
+    const int err = errno;
     if (s >= 0) ::close(s);
-    std::fprintf(stderr, "No pude abrir el canal para una segunda ventana: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "%s\n", comun::explicar("No pude abrir el canal para una segunda ventana", err).c_str());
     return;
   }
   std::thread([s, al_frente] {
@@ -120,7 +122,8 @@ int tomar_carpeta(const std::string& base, bool ventana, std::function<void()> a
   if (fd < 0) {
     // A folder that holds no file cannot hold a workbook either: the program
     // runs and says so when it saves.
-    std::fprintf(stderr, "No pude marcar la carpeta %s como en uso: %s\n", base.c_str(), std::strerror(errno));
+    const int err = errno;
+    std::fprintf(stderr, "%s\n", comun::explicar("No pude marcar la carpeta " + base + " como en uso", err).c_str());
     return -1;
   }
   auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -136,7 +139,8 @@ int tomar_carpeta(const std::string& base, bool ventana, std::function<void()> a
       return -1;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) {
-      std::fprintf(stderr, "No pude marcar la carpeta %s como en uso: %s\n", base.c_str(), std::strerror(errno));
+      const int err = errno;
+      std::fprintf(stderr, "%s\n", comun::explicar("No pude marcar la carpeta " + base + " como en uso", err).c_str());
       ::close(fd);
       return -1;
     }

@@ -40,7 +40,7 @@ std::string direccion_base() {
   std::string base = variable("CUADRIX_TASA_URL");
   if (base.empty()) base = BASE_POR_DEFECTO;
   if (comun::minusculas(base.substr(0, 8)) != "https://")
-    throw Fallo{"Configuracion", "la direccion del servicio de la tasa (CUADRIX_TASA_URL) debe empezar por "
+    throw Fallo{"Configuracion", "la dirección del servicio de la tasa (CUADRIX_TASA_URL) debe empezar por "
                                  "https://, y es " + base};
   while (base.size() > 8 && base.back() == '/') base.pop_back();
   return base;
@@ -147,7 +147,7 @@ std::string pedir(const std::string& url) {
 double tasa_de(const json* v) {
   if (!v || !(v->is_number() || v->is_string())) return 0;
   if (auto d = _numero(v)) return *d;
-  throw Fallo{"Tasa", "el valor de promedio (" + comun::texto(*v) + ") no es un numero"};
+  throw Fallo{"Tasa", "el valor de promedio (" + comun::texto(*v) + ") no es un número"};
 }
 
 // The first `n` characters (not bytes) of a UTF-8 text.
@@ -177,7 +177,7 @@ json traer_tasa(const json& pid) {
     // The request runs without the registry lock, so that a slow service does
     // not hold up the other operations.
     std::string cuerpo = pedir(direccion_base() + RUTA_SERVICIO);
-    if (!comun::utf8_valido(cuerpo)) throw Fallo{"UTF-8", "la respuesta del servicio no es texto UTF-8 valido"};
+    if (!comun::utf8_valido(cuerpo)) throw Fallo{"UTF-8", "la respuesta del servicio no es texto UTF-8 válido"};
     std::string error;
     auto datos = comun::json_de_texto(cuerpo, error);
     if (!datos) throw Fallo{"JSON", error};

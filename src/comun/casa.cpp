@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "comun/errores.h"
 #include "comun/rutas.h"
 
 namespace fs = std::filesystem;
@@ -81,8 +82,7 @@ bool sembrar(const std::string& origen, const std::string& destino, std::string&
     fs::remove_all(temporal, otro);
     // Another instance seeding at the same moment got there first.
     if (fs::is_directory(final, otro)) return true;
-    error = "No pude copiar las plantillas de ejemplo de " + origen + " a " + destino + ": " +
-            ec.message();
+    error = explicar("No pude copiar las plantillas de ejemplo de " + origen + " a " + destino, ec);
     return false;
   }
   return true;

@@ -52,13 +52,13 @@ std::optional<json> json_de_texto(const std::string& bytes, std::string& error) 
     return std::nullopt;
   }
   if (!utf8_valido(bytes)) {
-    error = "no es texto UTF-8 valido";
+    error = "no es texto UTF-8 válido";
     return std::nullopt;
   }
   try {
     return analizar_json(bytes);
   } catch (const json::exception& e) {
-    error = std::string("JSON invalido: ") + e.what();
+    error = std::string("JSON inválido: ") + e.what();
     return std::nullopt;
   }
 }

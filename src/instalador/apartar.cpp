@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "comun/errores.h"
 #include "comun/json.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
@@ -54,8 +55,8 @@ std::string reservar(const std::string& carpeta, Nombre nombre) {
       ::close(fd);
       return ruta;
     }
-    if (errno != EEXIST)
-      throw std::runtime_error("No pude apartar tu libro en " + ruta + ": " + std::strerror(errno));
+    const int err = errno;
+    if (err != EEXIST) throw std::runtime_error(comun::explicar("No pude apartar tu libro en " + ruta, err));
   }
   throw std::runtime_error("No pude apartar tu libro en " + carpeta + ": demasiadas copias con el mismo nombre");
 }
@@ -198,7 +199,7 @@ std::optional<Apartado> apartar(const std::string& id, const std::string& carpet
         int e = errno;
         ::unlink(parcial.c_str());
         ap.registro.clear();
-        throw std::runtime_error("No pude apartar tu libro en " + respaldos + ": " + std::strerror(e));
+        throw std::runtime_error(comun::explicar("No pude apartar tu libro en " + respaldos, e));
       }
     }
     ::unlink(parcial.c_str());

@@ -1,5 +1,7 @@
 #include "instalador/archivos.h"
 
+#include "comun/errores.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +17,7 @@ namespace instalador {
 namespace {
 
 [[noreturn]] void fallar(const char* que, const std::string& ruta, int err) {
-  throw std::runtime_error(std::string(que) + " " + ruta + ": " + std::strerror(err));
+  throw std::runtime_error(comun::explicar(std::string(que) + " " + ruta, err));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ std::optional<std::string> decodificar_base64(std::string_view texto, std::strin
     int v = VALOR[c];
     if (v < 0) continue;  // line breaks, blanks and other ASCII outside the alphabet
     if (relleno) {
-      error = "relleno incorrecto: hay datos despues del relleno";
+      error = "relleno incorrecto: hay datos después del relleno";
       return std::nullopt;
     }
     bloque = (bloque << 6) | static_cast<unsigned>(v);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "comun/errores.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
 #include "comun/texto.h"
@@ -85,7 +86,7 @@ void extraer(const Paquete& paq, const std::string& prefijo, const std::string& 
       if (misma_ruta(salida, p)) return;
     std::error_code ec;
     fs::create_directories(salida.parent_path(), ec);
-    if (ec) throw std::runtime_error("No pude crear la carpeta " + salida.parent_path().string() + ": " + ec.message());
+    if (ec) throw std::runtime_error(comun::explicar("No pude crear la carpeta " + salida.parent_path().string(), ec));
     extraer_entrada(paq, i, salida.string());
   };
   for (size_t i = 0; i < paq.nombres.size(); ++i)
@@ -150,7 +151,7 @@ std::optional<json> instalar_plantilla(const Paquete& paq, const std::string& pr
   try {
     std::error_code ec;
     fs::create_directories(destino, ec);
-    if (ec) throw std::runtime_error("No pude crear la carpeta " + destino + ": " + ec.message());
+    if (ec) throw std::runtime_error(comun::explicar("No pude crear la carpeta " + destino, ec));
     if (llevar) {
       fs::create_directories(fs::path(nuevo).parent_path(), ec);
       poner_en_su_sitio(instalado, nuevo, ap->libros.front().modo);
@@ -163,8 +164,10 @@ std::optional<json> instalar_plantilla(const Paquete& paq, const std::string& pr
     Final f = terminar(*ap);
     std::string donde;
     for (const auto& x : f.fallos) donde += "; " + x;
-    if (f.fallos.empty()) donde = ". Tu libro está completo en " + ap->libros.front().ruta;
-    throw std::runtime_error(std::string(e.what()) + donde);
+    std::string que = e.what();
+    if (f.fallos.empty()) donde = (!que.empty() && que.back() == '.' ? " " : ". ") + std::string("Tu libro está completo en ") +
+                                  ap->libros.front().ruta;
+    throw std::runtime_error(que + donde);
   }
   if (ap) {
     Final f = terminar(*ap);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "comun/errores.h"
 #include "instalador/archivos.h"
 
 namespace instalador {
@@ -17,6 +18,20 @@ namespace instalador {
 Paquete::~Paquete() {
   if (z) zip_discard(z);  // read-only: nothing to write back
 }
+
+namespace {
+
+// A failure of the zip reader in the user's words: the system's cause when the
+// reader met one (a failing disk, say), else a damaged package, which a new
+// download mends. The reader's own text stays as the detail.
+std::string fallo_zip(const std::string& que, zip_error_t* e) {
+  if (zip_error_system_type(e) == ZIP_ET_SYS && zip_error_code_system(e) != 0)
+    return comun::explicar(que, zip_error_code_system(e));
+  return que + ": el .zip está dañado o incompleto (" + zip_error_strerror(e) +
+         "). Descárgalo otra vez y vuelve a instalarlo.";
+}
+
+}  // namespace
 
 std::unique_ptr<Paquete> abrir_paquete(const std::string& ruta) {
   std::error_code ec;
@@ -32,8 +47,7 @@ std::unique_ptr<Paquete> abrir_paquete(const std::string& ruta) {
   for (zip_int64_t i = 0; i < n; ++i) {
     const char* nombre = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_STRICT);
     if (!nombre)
-      throw std::runtime_error(std::string("No pude leer el nombre de una entrada del .zip: ") +
-                               zip_error_strerror(zip_get_error(z)));
+      throw std::runtime_error(fallo_zip("No pude leer el nombre de una entrada del .zip", zip_get_error(z)));
     p->nombres.emplace_back(nombre);
   }
   return p;
@@ -92,8 +106,7 @@ void extraer_entrada(const Paquete& p, size_t i, const std::string& ruta) {
   Lectura l;
   l.f = zip_fopen_index(p.z, i, 0);
   if (!l.f)
-    throw std::runtime_error("No pude leer " + p.nombres[i] + " del .zip: " +
-                             zip_error_strerror(zip_get_error(p.z)));
+    throw std::runtime_error(fallo_zip("No pude leer " + p.nombres[i] + " del .zip", zip_get_error(p.z)));
   // Written beside its place and renamed over it, so that a damaged entry never
   // leaves a half-written file where a whole one was.
   std::string parcial = ruta + ".cx-parcial";
@@ -103,14 +116,15 @@ void extraer_entrada(const Paquete& p, size_t i, const std::string& ruta) {
     for (;;) {
       zip_int64_t n = zip_fread(l.f, buf, sizeof buf);
       if (n < 0)
-        throw std::runtime_error("No pude leer " + p.nombres[i] + " del .zip: " +
-                                 zip_error_strerror(zip_file_get_error(l.f)));
+        throw std::runtime_error(fallo_zip("No pude leer " + p.nombres[i] + " del .zip", zip_file_get_error(l.f)));
       if (n == 0) break;
       out.escribir(buf, static_cast<size_t>(n));
     }
     out.cerrar();
-    if (std::rename(parcial.c_str(), ruta.c_str()) != 0)
-      throw std::runtime_error("No pude escribir " + ruta + ": " + std::strerror(errno));
+    if (std::rename(parcial.c_str(), ruta.c_str()) != 0) {
+      const int err = errno;
+      throw std::runtime_error(comun::explicar("No pude escribir " + ruta, err));
+    }
   } catch (...) {
     ::unlink(parcial.c_str());
     throw;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "comun/errores.h"
 #include "comun/texto.h"
 #include "libro/compresion.h"
 #include "libro/estilos.h"
@@ -42,7 +43,7 @@ void comprobar_nombres(const std::vector<man::Hoja>& hojas) {
       falla("El nombre de hoja '" + n + "' no sirve como nombre de hoja de Excel.");
     std::string m = comun::minusculas(n);
     if (std::find(vistos.begin(), vistos.end(), m) != vistos.end())
-      falla("El nombre de hoja '" + n + "' esta repetido o es reservado.");
+      falla("El nombre de hoja '" + n + "' está repetido o es reservado.");
     vistos.push_back(m);
   }
 }
@@ -52,7 +53,7 @@ void comprobar_nombres(const std::vector<man::Hoja>& hojas) {
 double ancho(const man::Columna& c, const std::string& hoja) {
   if (!c.w || c.w->is_null()) return 15;
   if (!c.w->is_number() || c.w->get<double>() < 0 || c.w->get<double>() > 255)
-    falla("La columna '" + c.k + "' de la hoja '" + hoja + "' tiene un ancho 'w' no valido.");
+    falla("La columna '" + c.k + "' de la hoja '" + hoja + "' tiene un ancho 'w' no válido.");
   return c.w->get<double>();
 }
 
@@ -122,6 +123,16 @@ ConfigPlan plan_config(const json& man, const json& e, std::uint32_t primario) {
 }
 
 std::string descripcion(int err) { return std::strerror(err); }
+
+// A failed save reads "<kind>: <the system's description>". The kind says the
+// cause in Spanish when the errno has a known one ("Disco lleno"), else the
+// step of the save that failed.
+std::string fallo_al(const std::string& paso, int err, const std::string& detalle = "") {
+  std::string tipo = comun::tipo_de_fallo(err);
+  std::string m = (tipo.empty() ? paso : tipo) + ": " + (err ? descripcion(err) : detalle);
+  if (err && !detalle.empty()) m += " (" + detalle + ")";
+  return m;
+}
 
 // Whether an errno means access refused, which the user mends by closing the
 // workbook or freeing the folder.
@@ -198,7 +209,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
     if (fd < 0) {
       int err = errno;
       if (negado(err)) return {false, MSG_ABIERTO};
-      return {false, std::string("Error al crear el archivo: ") + descripcion(err)};
+      return {false, fallo_al("Error al crear el archivo", err)};
     }
     // Never more open than the old workbook while it is written.
     if (habia) ::fchmod(fd, (previo.st_mode & 0777) | S_IRUSR | S_IWUSR);
@@ -274,9 +285,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
       quitar(tmp);
       return {false, MSG_ABIERTO};
     }
-    std::string msg = std::string("Error al escribir el libro: ") + lxw_strerror(x);
-    if (err_sistema && x == cierre) msg += std::string(" (") + descripcion(err_sistema) + ")";
-    return {false, msg};
+    return {false, fallo_al("Error al escribir el libro", x == cierre ? err_sistema : 0, lxw_strerror(x))};
   }
 
   // The new workbook reaches the disk before it takes the old one's name, and
@@ -287,7 +296,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
   if (fd < 0 || ::fsync(fd) != 0) {
     int x = errno;
     if (fd >= 0) ::close(fd);
-    return {false, std::string("Error al guardar en disco: ") + descripcion(x)};
+    return {false, fallo_al("Error al guardar en disco", x)};
   }
   ::close(fd);
   if (::rename(tmp.c_str(), destino.c_str()) != 0) {
@@ -296,7 +305,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
       quitar(tmp);
       return {false, MSG_ABIERTO};
     }
-    return {false, std::string("Error al reemplazar el libro: ") + descripcion(x)};
+    return {false, fallo_al("Error al reemplazar el libro", x)};
   }
   fs::path carpeta = fs::path(destino).parent_path();
   int dfd = ::open(carpeta.empty() ? "." : carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

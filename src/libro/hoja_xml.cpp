@@ -11,7 +11,7 @@ namespace libro::xlsx {
 
 namespace {
 
-[[noreturn]] void roto() { throw std::runtime_error("la hoja no es XML valido"); }
+[[noreturn]] void roto() { throw std::runtime_error("la hoja no es XML válido"); }
 
 
 // Appends character data with its entities decoded and line ends normalised.

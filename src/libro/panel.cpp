@@ -33,7 +33,7 @@ std::string texto_de(const json& v) { return v.is_string() ? v.get<std::string>(
 long posicion(const json& v, long max, const std::string& que) {
   double d = v.is_number() ? v.get<double>() : 0;
   if (!v.is_number() || d != static_cast<double>(static_cast<long>(d)) || d < 1 || d > max)
-    falla(que + " no es una fila o columna valida: " + comun::texto(v));
+    falla(que + " no es una fila o columna válida: " + comun::texto(v));
   return static_cast<long>(d);
 }
 
@@ -242,11 +242,11 @@ PlanPanel _panel(const json& man, const json& e, const json& pan, std::pair<std:
         const json* tipo = comun::miembro(*g, "tipo");
         const json* gt = comun::miembro(*g, "titulo");
         const json* ancla = comun::miembro(*g, "ancla");
-        if (!tipo || !gt || !ancla) falla("cada grafico necesita 'tipo', 'titulo' y 'ancla'.");
+        if (!tipo || !gt || !ancla) falla("cada gráfico necesita 'tipo', 'titulo' y 'ancla'.");
         Grafico gr;
         gr.dona = tipo->is_string() && tipo->get<std::string>() == "dona";
         if (!gt->is_null()) gr.titulo = texto_de(*gt);
-        if (const json* c = comun::miembro(*g, "color"); c && !c->is_null()) gr.color = color_de(*c, "un grafico");
+        if (const json* c = comun::miembro(*g, "color"); c && !c->is_null()) gr.color = color_de(*c, "un gráfico");
         std::tie(gr.fila_ancla, gr.col_ancla) = celda_de(*ancla);
         gr.fila = fila;
         gr.col = col;

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <pugixml.hpp>
 #include <stdexcept>
 
+#include "comun/errores.h"
 #include "comun/fechas.h"
 #include "comun/texto.h"
 #include "libro/hoja_xml.h"
@@ -73,7 +75,7 @@ bool entrada(const Libro& l, const std::string& nombre, std::string& bytes) {
   if (st.size > ENTRADA_MAXIMA || (st.size > PROPORCION_LIBRE && st.size / PROPORCION_MAXIMA > comprimido))
     falla(l, nombre + " es demasiado grande al descomprimirlo (" + std::to_string(st.size >> 20) + " MiB)");
   zip_file_t* f = zip_fopen_index(l.z.get(), i, 0);
-  if (!f) falla(l, zip_strerror(l.z.get()));
+  if (!f) falla(l, nombre + " no se puede abrir (" + zip_strerror(l.z.get()) + ")");
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> cierre(f, zip_fclose);
   const size_t tamano = static_cast<size_t>(st.size);
   bytes.clear();
@@ -85,12 +87,12 @@ bool entrada(const Libro& l, const std::string& nombre, std::string& bytes) {
     const size_t pedir = std::min(TROZO, tamano + 1 - antes);
     bytes.resize(antes + pedir);
     zip_int64_t leidos = zip_fread(f, bytes.data() + antes, pedir);
-    if (leidos < 0) falla(l, nombre + " esta danado");
+    if (leidos < 0) falla(l, nombre + " está dañado");
     bytes.resize(antes + static_cast<size_t>(leidos));
-    if (bytes.size() > tamano) falla(l, nombre + " esta danado");
+    if (bytes.size() > tamano) falla(l, nombre + " está dañado");
     if (leidos == 0) break;
   }
-  if (bytes.size() != tamano) falla(l, nombre + " esta danado");
+  if (bytes.size() != tamano) falla(l, nombre + " está dañado");
   return true;
 }
 
@@ -99,7 +101,7 @@ bool xml(const Libro& l, const std::string& nombre, std::string& bytes, pugi::xm
   if (!entrada(l, nombre, bytes)) return false;
   auto r = doc.load_buffer_inplace(bytes.data(), bytes.size(),
                                    pugi::parse_default | pugi::parse_ws_pcdata_single);
-  if (!r) falla(l, nombre + ": " + r.description());
+  if (!r) falla(l, nombre + " está dañado: no es XML válido (" + r.description() + ")");
   return true;
 }
 
@@ -344,12 +346,17 @@ Libro abrir(const std::string& ruta) {
   l.ruta = ruta;
   int err = 0;
   zip* z = zip_open(ruta.c_str(), ZIP_RDONLY, &err);
+  const int err_sistema = errno;  // what the failed open or read of the file left
   if (!z) {
+    // A failure of the system (no permission, a failing disk) reads as its
+    // cause; any other means the file is no workbook, or a damaged one.
     zip_error_t e;
     zip_error_init_with_code(&e, err);
+    const int sistema = zip_error_system_type(&e) == ZIP_ET_SYS ? err_sistema : 0;
     std::string msg = zip_error_strerror(&e);
     zip_error_fini(&e);
-    falla(l, msg);
+    if (sistema != 0) throw std::runtime_error(comun::explicar("No se pudo leer el libro " + ruta, sistema));
+    falla(l, "no es un libro .xlsx o está dañado (" + msg + "); busca una copia sana en la carpeta Respaldos");
   }
   l.z.reset(z);
 

@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include "comun/casa.h"
+#include "comun/errores.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
 #include "comun/texto.h"
@@ -66,8 +67,8 @@ std::string carpeta_plantillas() {
   if (!fs::is_directory(ruta, ec)) {
     fs::create_directories(ruta, ec);
     if (ec || !fs::is_directory(ruta))
-      throw std::runtime_error("No pude crear la carpeta de plantillas " + ruta + ": " +
-                               ec.message());
+      throw std::runtime_error(ec ? comun::explicar("No pude crear la carpeta de plantillas " + ruta, ec)
+                                  : "No pude crear la carpeta de plantillas " + ruta + ": ya hay un archivo con ese nombre donde va la carpeta. Muévelo o cámbiale el nombre y vuelve a intentarlo.");
   }
   return ruta;
 }
@@ -114,9 +115,9 @@ const Catalogo& escanear() {
   std::vector<std::string> nombres;
   std::error_code ec;
   fs::directory_iterator it(carpeta, ec);
-  if (ec) throw std::runtime_error("No pude leer la carpeta de plantillas " + carpeta + ": " + ec.message());
+  if (ec) throw std::runtime_error(comun::explicar("No pude leer la carpeta de plantillas " + carpeta, ec));
   for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) throw std::runtime_error("No pude leer la carpeta de plantillas " + carpeta + ": " + ec.message());
+    if (ec) throw std::runtime_error(comun::explicar("No pude leer la carpeta de plantillas " + carpeta, ec));
     nombres.push_back(it->path().filename().string());
   }
   std::sort(nombres.begin(), nombres.end());  // bytes of UTF-8 sort by code point

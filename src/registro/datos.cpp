@@ -142,7 +142,7 @@ long long numero_de_id(const json* v) {
     }
   }
   throw comun::Fallo("No puedo numerar la fila: el id \"" + comun::texto(*v) +
-                           "\" de otra fila no es un numero entero.");
+                           "\" de otra fila no es un número entero.");
 }
 
 }  // namespace
@@ -286,7 +286,7 @@ json fila_guardar(const std::string& pid, const json& hoja_v, const json& fila) 
   json& st = cargar(pid);
   std::string hoja = comun::texto(hoja_v);
   std::string k = _clave_de(pid, hoja);
-  if (!fila.is_object()) throw std::runtime_error("La fila que llego no es un objeto.");
+  if (!fila.is_object()) throw std::runtime_error("La fila que llegó no es un objeto.");
   json nueva = fila;
   json& filas = filas_de(st, hoja);
 
@@ -298,7 +298,7 @@ json fila_guardar(const std::string& pid, const json& hoja_v, const json& fila) 
       mayor = hay ? std::max(mayor, n) : n;
       hay = true;
     }
-    if (hay && mayor == LLONG_MAX) throw std::runtime_error("No puedo numerar la fila: no caben mas ids.");
+    if (hay && mayor == LLONG_MAX) throw std::runtime_error("No puedo numerar la fila: no caben más ids.");
     nueva["id"] = hay ? mayor + 1 : 1;
   }
 
@@ -335,7 +335,7 @@ json guardar_ahora(const std::string& pid) {
   Candado c(cerrojo());
   _man(pid);
   if (!ESTADOS.count(pid))
-    throw comun::Fallo("La plantilla " + pid + " no esta cargada: no hay nada que guardar.");
+    throw comun::Fallo("La plantilla " + pid + " no está cargada: no hay nada que guardar.");
   Huella antes = HUELLAS[pid];
   cargar(pid);
   // cargar wrote already when the workbook had changed while memory was ahead.

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "comun/errores.h"
 #include "comun/fechas.h"
 #include "comun/rutas.h"
 #include "registro/catalogo.h"
@@ -39,8 +40,7 @@ std::string fecha_hora_local(time_t t, const char* formato) {
 }
 
 std::runtime_error fallo(const std::string& que, const std::string& ruta, int err) {
-  return std::runtime_error("No pude guardar la copia " + ruta + ": " + que + " (" +
-                            std::strerror(err) + ")");
+  return std::runtime_error(comun::explicar("No pude guardar la copia " + ruta + " (" + que + ")", err));
 }
 
 }  // namespace
@@ -126,8 +126,8 @@ std::string carpeta_respaldos(const std::string& id) {
   std::error_code ec;
   fs::create_directories(ruta, ec);
   if (!fs::is_directory(ruta, ec))
-    throw std::runtime_error("No pude crear la carpeta de respaldos " + ruta + ": " +
-                             (ec ? ec.message() : std::string("no es una carpeta")));
+    throw std::runtime_error(ec ? comun::explicar("No pude crear la carpeta de respaldos " + ruta, ec)
+                                : "No pude crear la carpeta de respaldos " + ruta + ": ya hay un archivo con ese nombre donde va la carpeta. Muévelo o cámbiale el nombre y vuelve a intentarlo.");
   return ruta;
 }
 

@@ -30,7 +30,7 @@ TEST(Base64, RechazaRellenoLongitudYNoAscii) {
       {"QUJD=", "relleno incorrecto"},
       {"QUI==", "relleno incorrecto"},
       {"=", "relleno incorrecto"},
-      {"QQ==QUJD", "relleno incorrecto: hay datos despues del relleno"},
+      {"QQ==QUJD", "relleno incorrecto: hay datos después del relleno"},
       {"Q", "cantidad de caracteres incorrecta"},
       {"QUJDR===", "cantidad de caracteres incorrecta"},
       {"QUJD\xC2\xA0", "el texto tiene caracteres que no son ASCII"},

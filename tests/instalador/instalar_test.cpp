@@ -272,9 +272,12 @@ TEST_F(Instalar, UnFalloDevuelveElLibroAntesDeInformar) {
     instalador::instalar(p);
     ADD_FAILURE() << "no falló";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("b/roto.txt"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("Tu libro está completo en " + en("b/datos.xlsx")), std::string::npos)
-        << e.what();
+    // The damaged entry, in words that say what to do, then where the workbook is.
+    const std::string m = e.what();
+    EXPECT_EQ(m.rfind("No pude leer b/roto.txt del .zip: el .zip está dañado o incompleto (", 0), 0u) << m;
+    EXPECT_NE(m.find("). Descárgalo otra vez y vuelve a instalarlo. Tu libro está completo en " + en("b/datos.xlsx")),
+              std::string::npos)
+        << m;
   }
   EXPECT_EQ(prueba::leer(en("b/datos.xlsx")), "MIS DATOS");
   EXPECT_EQ(fs::last_write_time(en("b/datos.xlsx")), HACE_TIEMPO);

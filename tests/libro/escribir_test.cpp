@@ -269,12 +269,23 @@ TEST(Escribir, CarpetaDeSoloLecturaSeRechaza) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/datos.xlsx.tmp"));
 }
 
+// Other failures give "<kind>: <the system's description>", the kind naming
+// the cause in Spanish: a folder that is gone, and a full disk (the
+// temporary file is a link to /dev/full, which refuses every write with
+// ENOSPC).
 TEST(Escribir, OtroFalloDaTipoYDescripcion) {
   prueba::Carpeta d;
   json man = manifiesto_ventas();
   auto r = libro::escribir(man, libro::semilla(man), d / "no/existe/datos.xlsx");
   EXPECT_FALSE(r.first);
-  EXPECT_EQ(r.second, "Error al crear el archivo: No such file or directory");
+  EXPECT_EQ(r.second, "No se encuentra: No such file or directory");
+
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no hay /dev/full";
+  std::filesystem::create_symlink("/dev/full", d / "datos.xlsx.tmp");
+  r = libro::escribir(man, libro::semilla(man), d / "datos.xlsx");
+  EXPECT_FALSE(r.first);
+  EXPECT_EQ(r.second.rfind("Disco lleno: No space left on device", 0), 0u) << r.second;
+  EXPECT_FALSE(std::filesystem::exists(d / "datos.xlsx"));
 }
 
 }  // namespace

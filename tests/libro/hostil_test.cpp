@@ -62,8 +62,8 @@ TEST(LibroHostil, TallaFalsaOBombaFallanSinInflarse) {
       {hostil::libro_de_talla_falsa(true), "styles.xml es demasiado grande"},
       {hostil::bomba(32u << 20), "sheet1.xml es demasiado grande"},
       // Data past the claimed size is damage, found without going further.
-      {bomba_que_miente, "sheet1.xml esta danado"},
-      {corta, "sheet1.xml esta danado"},
+      {bomba_que_miente, "sheet1.xml está dañado"},
+      {corta, "sheet1.xml está dañado"},
   };
   for (const auto& c : casos) {
     escribir(d / "t.xlsx", c.libro);

@@ -112,11 +112,20 @@ TEST(Leer, HojasSinFilasQuedanVaciasYConservanConfig) {
   EXPECT_EQ(libro::leer(otro, d / "b.xlsx")["hojas"].dump(), R"({"Ventas2":[],"Gastos2":[]})");
 }
 
+// The zip reader's English text comes after a Spanish cause and what to do.
 TEST(Leer, LibroDanadoFallaSinTocarlo) {
   prueba::Carpeta d;
   for (std::string bytes : {std::string("no es un zip"), std::string("PK\x03\x04 roto", 10)}) {
     prueba::escribir(d / "datos.xlsx", bytes);
-    EXPECT_THROW(libro::leer(manifiesto_ventas(), d / "datos.xlsx"), std::runtime_error);
+    try {
+      libro::leer(manifiesto_ventas(), d / "datos.xlsx");
+      ADD_FAILURE() << "no falló";
+    } catch (const std::runtime_error& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind("No se pudo leer el libro " + (d / "datos.xlsx") + ": no es un libro .xlsx o está dañado (", 0),
+                0u) << m;
+      EXPECT_NE(m.find("); busca una copia sana en la carpeta Respaldos"), std::string::npos) << m;
+    }
     EXPECT_EQ(prueba::leer(d / "datos.xlsx"), bytes);
   }
   // A zip that holds no workbook.
