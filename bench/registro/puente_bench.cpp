@@ -42,6 +42,7 @@ struct Casa {
     char plantilla[] = "/tmp/bench-puente-XXXXXX";
     dir = mkdtemp(plantilla);
     fs::copy_file(std::string(CX_BUILD) + "/cuadrix", dir + "/cuadrix");
+    fs::create_directories(dir + "/Plantillas");
     fs::copy(std::string(CX_FUENTE) + "/web", dir + "/web", fs::copy_options::recursive);
     for (const char* id : {"arqueo-caja", "cuentas-por-cobrar", "inventario"})
       fs::copy(std::string(CX_FUENTE) + "/plantillas/" + id, dir + "/Plantillas/" + id, fs::copy_options::recursive);

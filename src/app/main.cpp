@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "No pude preparar la salida del puente.\n");
       return 1;
     }
+    // Replies are written as they are made (a sheet's snapshot runs to
+    // megabytes): in pieces the size of a pipe's buffer.
+    std::setvbuf(protocolo, nullptr, _IOFBF, 1 << 16);
   } else {
     plataforma::identidad("Orvana.Cuadrix");
   }
