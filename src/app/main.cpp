@@ -2,6 +2,7 @@
 // one window with the page bridge, whose event loop runs until it closes. With
 // --puente the same bridge answers on standard input/output instead, without
 // a window (puente.h).
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,6 +23,11 @@
 #include "registro/reintento.h"
 
 int main(int argc, char** argv) {
+  // A template's sheet is inflated into one buffer of megabytes, read into
+  // the state and then copied into each snapshot. The buffer comes from the
+  // heap, so that the snapshot reuses its memory once it is freed, instead of
+  // the system's handing it back and each new page costing a fault.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
   app::Banderas b = app::banderas(std::vector<std::string>(argv + 1, argv + argc));
   if (b.ayuda || b.version) {
     std::fputs((b.ayuda ? app::texto_ayuda() : app::texto_version()).c_str(), stdout);
@@ -41,7 +47,8 @@ int main(int argc, char** argv) {
     }
     // Replies are written as they are made (a sheet's snapshot runs to
     // megabytes): in pieces the size of a pipe's buffer.
-    std::setvbuf(protocolo, nullptr, _IOFBF, 1 << 16);
+    static char bufer[1 << 16];
+    std::setvbuf(protocolo, bufer, _IOFBF, sizeof bufer);
   } else {
     plataforma::identidad("Orvana.Cuadrix");
   }
