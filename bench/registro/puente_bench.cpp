@@ -9,9 +9,10 @@
 //                                the first estado reads the workbook
 //   BM_estado                    later estado calls of one process
 //   BM_fila_guardar              a changed row: whole workbook written again
-// Run: bench/registro/bench_puente (set CUADRIX_PUENTE_RESPUESTAS=<folder> to
-// also keep the replies of each example and of the large sheet there, to
-// compare two builds byte for byte).
+// Run: bench/registro/bench_puente. CUADRIX_PUENTE_PROGRAMA=<path> measures
+// another build of the program; CUADRIX_PUENTE_RESPUESTAS=<folder> keeps the
+// replies to a few calls on each example and on the large sheet there instead
+// of measuring, to compare two builds byte for byte.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -41,7 +42,8 @@ struct Casa {
   Casa() {
     char plantilla[] = "/tmp/bench-puente-XXXXXX";
     dir = mkdtemp(plantilla);
-    fs::copy_file(std::string(CX_BUILD) + "/cuadrix", dir + "/cuadrix");
+    const char* otro = std::getenv("CUADRIX_PUENTE_PROGRAMA");
+    fs::copy_file(otro ? otro : std::string(CX_BUILD) + "/cuadrix", dir + "/cuadrix");
     fs::create_directories(dir + "/Plantillas");
     fs::copy(std::string(CX_FUENTE) + "/web", dir + "/web", fs::copy_options::recursive);
     for (const char* id : {"arqueo-caja", "cuentas-por-cobrar", "inventario"})
@@ -135,13 +137,14 @@ struct Puente {
       hecho += static_cast<size_t>(n);
     }
     char buf[1 << 16];
-    for (;;) {
-      size_t fin = resto.find('\n');
+    for (size_t mirado = 0;;) {
+      size_t fin = resto.find('\n', mirado);
       if (fin != std::string::npos) {
         std::string r = resto.substr(0, fin);
         resto.erase(0, fin + 1);
         return r;
       }
+      mirado = resto.size();
       ssize_t n = read(salida, buf, sizeof buf);
       if (n <= 0) throw std::runtime_error("el puente terminó sin responder");
       resto.append(buf, static_cast<size_t>(n));
