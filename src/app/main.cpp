@@ -2,7 +2,6 @@
 // one window with the page bridge, whose event loop runs until it closes. With
 // --puente the same bridge answers on standard input/output instead, without
 // a window (puente.h).
-#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "app/arranque.h"
 #include "app/cierre.h"
 #include "app/instancia.h"
+#include "app/memoria.h"
 #include "app/plataforma.h"
 #include "app/prueba.h"
 #include "app/puente.h"
@@ -23,11 +23,7 @@
 #include "registro/reintento.h"
 
 int main(int argc, char** argv) {
-  // A template's sheet is inflated into one buffer of megabytes, read into
-  // the state and then copied into each snapshot. The buffer comes from the
-  // heap, so that the snapshot reuses its memory once it is freed, instead of
-  // the system's handing it back and each new page costing a fault.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  app::preparar_memoria();
   app::Banderas b = app::banderas(std::vector<std::string>(argv + 1, argv + argc));
   if (b.ayuda || b.version) {
     std::fputs((b.ayuda ? app::texto_ayuda() : app::texto_version()).c_str(), stdout);
