@@ -12,6 +12,7 @@
 #include "app/arranque.h"
 #include "app/cierre.h"
 #include "app/instancia.h"
+#include "app/memoria.h"
 #include "app/plataforma.h"
 #include "app/prueba.h"
 #include "app/puente.h"
@@ -22,6 +23,7 @@
 #include "registro/reintento.h"
 
 int main(int argc, char** argv) {
+  app::preparar_memoria();
   app::Banderas b = app::banderas(std::vector<std::string>(argv + 1, argv + argc));
   if (b.ayuda || b.version) {
     std::fputs((b.ayuda ? app::texto_ayuda() : app::texto_version()).c_str(), stdout);
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "No pude preparar la salida del puente.\n");
       return 1;
     }
+    // Replies are written as they are made (a sheet's snapshot runs to
+    // megabytes): in pieces the size of a pipe's buffer.
+    static char bufer[1 << 16];
+    std::setvbuf(protocolo, bufer, _IOFBF, sizeof bufer);
   } else {
     plataforma::identidad("Orvana.Cuadrix");
   }

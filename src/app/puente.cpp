@@ -5,6 +5,7 @@
 #include "app/api.h"
 #include "app/plataforma.h"
 #include "comun/json_estricto.h"
+#include "comun/json_salida.h"
 #include "comun/texto.h"
 
 namespace app {
@@ -29,8 +30,8 @@ int puente(std::istream& entrada, std::FILE* salida) {
       std::string url = plataforma::tomar_movimiento();
       if (!url.empty()) r["url"] = url;
     }
-    std::string t = r.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
-    std::fwrite(t.data(), 1, t.size(), salida);
+    comun::escribir_json(r, salida);
+    std::fputc('\n', salida);
     std::fflush(salida);
     if (plataforma::cierre_pedido()) break;
   }

@@ -1,6 +1,9 @@
 // Reading a template's workbook into its state (leer) and its sample data
 // (semilla).
+#include <algorithm>
 #include <filesystem>
+#include <numeric>
+#include <vector>
 
 #include "comun/texto.h"
 #include "libro/libro.h"
@@ -73,8 +76,11 @@ json leer(const json& man, const std::string& ruta, std::vector<std::string>* aj
   json hs = json::object();
   for (auto& h : hojas) {
     json lista = json::array();
+    auto& filas = lista.get_ref<json::array_t&>();
+    std::vector<long> numeros;  // each kept row's number, to put rows listed out of order in place
+    bool ordenadas = true;
     const int n = static_cast<int>(h.cols.size());
-    for (auto& f : xlsx::filas(libro, h.nombre, PRIMERA_FILA, n)) {
+    xlsx::recorrer_filas(libro, h.nombre, PRIMERA_FILA, n, [&](const xlsx::Fila& f) {
       // Only a text can be blank; numbers, logical values and dates never are.
       bool vacia = true;
       for (const json& c : f.celdas)
@@ -82,13 +88,26 @@ json leer(const json& man, const std::string& ruta, std::vector<std::string>* aj
           vacia = false;
           break;
         }
-      if (vacia) continue;
+      if (vacia) return;
+      if (!numeros.empty() && f.numero <= numeros.back()) ordenadas = false;
+      numeros.push_back(f.numero);
       json fila = json::object();
+      comun::reservar(fila, h.cols.size());
       for (int i = 0; i < n; ++i) {
         const json* c = static_cast<size_t>(i) < f.celdas.size() ? &f.celdas[i] : nullptr;
         fila[h.cols[i].k] = _valor(c, h.cols[i].tipo);
       }
-      lista.push_back(std::move(fila));
+      filas.push_back(std::move(fila));
+    });
+    if (!ordenadas) {
+      // Top to bottom; rows that share a number keep the sheet's order.
+      std::vector<size_t> orden(filas.size());
+      std::iota(orden.begin(), orden.end(), size_t{0});
+      std::stable_sort(orden.begin(), orden.end(), [&](size_t a, size_t b) { return numeros[a] < numeros[b]; });
+      json::array_t puestas;
+      puestas.reserve(filas.size());
+      for (size_t i : orden) puestas.push_back(std::move(filas[i]));
+      filas = std::move(puestas);
     }
     hs[h.nombre] = std::move(lista);
   }

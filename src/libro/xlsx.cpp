@@ -391,30 +391,44 @@ bool tiene_hoja(const Libro& l, const std::string& nombre) {
   return std::any_of(l.hojas.begin(), l.hojas.end(), [&](auto& h) { return h.first == nombre; });
 }
 
-std::vector<Fila> filas(const Libro& l, const std::string& nombre, long desde, int n) {
-  std::vector<Fila> out;
+void recorrer_filas(const Libro& l, const std::string& nombre, long desde, int n,
+                    const std::function<void(const Fila&)>& cada) {
   auto it = std::find_if(l.hojas.begin(), l.hojas.end(), [&](auto& h) { return h.first == nombre; });
-  if (it == l.hojas.end()) return out;
+  if (it == l.hojas.end()) return;
   std::string bytes;
   if (!entrada(l, it->second, bytes)) falla(l, "falta la hoja " + nombre);
-  bool ordenadas = true;
+  // One row at a time, handed over when the next one starts: the row's cells
+  // reuse the same memory from row to row.
+  Fila f;
+  bool abierta = false;
   try {
     recorrer_hoja(
         bytes, desde, n,
         [&](long fila) {
-          if (!out.empty() && fila <= out.back().numero) ordenadas = false;
-          out.push_back(Fila{fila, {}});
+          if (abierta) cada(f);
+          f.numero = fila;
+          f.celdas.clear();
+          abierta = true;
         },
         [&](const CeldaXml& c) {
           json v = valor(l, c);
           if (v.is_null()) return;
-          auto& celdas = out.back().celdas;
-          if (celdas.size() <= static_cast<size_t>(c.col)) celdas.resize(c.col + 1);
-          celdas[c.col] = std::move(v);
+          if (f.celdas.size() <= static_cast<size_t>(c.col)) f.celdas.resize(c.col + 1);
+          f.celdas[c.col] = std::move(v);
         });
   } catch (const std::runtime_error& e) {
     falla(l, nombre + ": " + e.what());
   }
+  if (abierta) cada(f);
+}
+
+std::vector<Fila> filas(const Libro& l, const std::string& nombre, long desde, int n) {
+  std::vector<Fila> out;
+  bool ordenadas = true;
+  recorrer_filas(l, nombre, desde, n, [&](const Fila& f) {
+    if (!out.empty() && f.numero <= out.back().numero) ordenadas = false;
+    out.push_back(f);
+  });
   if (!ordenadas)
     std::stable_sort(out.begin(), out.end(), [](const Fila& a, const Fila& b) { return a.numero < b.numero; });
   return out;

@@ -9,6 +9,9 @@
 //   filas(l, nombre, desde, n)   the rows from row `desde` (1-based) down of that
 //                                sheet, top to bottom, each with its first `n`
 //                                cells
+//   recorrer_filas(l, nombre, desde, n, f)  the same rows handed to `f` one at a
+//                                time, in the order the sheet lists them (filas()
+//                                sorts them by number); `f` must copy what it keeps
 //
 // A cell value is a json: null for an empty cell (also a formula without a
 // stored result); a text; an integer when the stored number has neither point
@@ -18,6 +21,7 @@
 // 9999-12-31), the text "YYYY-MM-DD HH:MM:SS"; outside it, the number. Texts have the format's
 // _xHHHH_ escapes turned back into their characters.
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +55,8 @@ struct Fila {
 Libro abrir(const std::string& ruta);
 bool tiene_hoja(const Libro& l, const std::string& nombre);
 std::vector<Fila> filas(const Libro& l, const std::string& nombre, long desde, int n);
+void recorrer_filas(const Libro& l, const std::string& nombre, long desde, int n,
+                    const std::function<void(const Fila&)>& f);
 
 // Internals open to tests: whether a number format code shows a date or time,
 // the text of a date serial, and the _xHHHH_ decoding.

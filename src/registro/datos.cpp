@@ -92,6 +92,7 @@ json instantanea(const std::string& pid) {
   const Entrada& e = _man(pid);
   const json& st = ESTADOS.at(pid);
   json r;
+  comun::reservar(r, 6);
   r["id"] = pid;
   r["man"] = *e.man;
   r["config"] = st.contains("config") ? st["config"] : json::object();

@@ -234,4 +234,34 @@ TEST(Leer, XmlConPrefijosYFechas1904) {
   EXPECT_EQ(r["hojas"]["H"][0].dump(), json({{"f", "2025-01-07 00:00:00"}, {"t", "a & b ñ☺ <c>\nfin"}, {"g", "<ok>"}}).dump());
 }
 
+// Rows a sheet lists out of order are read top to bottom; rows that share a
+// number keep the sheet's order, and blank rows drop out wherever they stand.
+TEST(Leer, FilasEnDesordenQuedanDeArribaAAbajo) {
+  prueba::Carpeta d;
+  const std::string ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+  auto fila = [](int r, const std::string& t) {
+    return "<row r=\"" + std::to_string(r) + "\"><c t=\"inlineStr\"><is><t>" + t + "</t></is></c><c><v>" +
+           std::to_string(r) + "</v></c></row>";
+  };
+  std::string hoja = "<worksheet " + ns + "><sheetData>" + fila(7, "siete") + fila(2, "banda") + fila(5, "cinco") +
+                     fila(4, "cuatro") + fila(6, " ") +
+                     R"(<row r="8"><c t="inlineStr"><is><t> </t></is></c></row>)" + fila(5, "otra cinco") + fila(9, "nueve") + "</sheetData></worksheet>";
+  prueba::hacer_zip(d / "d.xlsx",
+                    {{"_rels/.rels", rels_paquete("xl/w.xml")},
+                     {"xl/w.xml", "<workbook " + ns + R"(><sheets><sheet name="H" sheetId="1" r:id="r1"/></sheets></workbook>)"},
+                     {"xl/_rels/w.xml.rels", R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+<Relationship Id="r1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="h.xml"/></Relationships>)"},
+                     {"xl/h.xml", hoja}});
+  json man = json::parse(R"({"hojas": [{"nombre": "H", "cols": [{"k": "t"}, {"k": "n", "tipo": "entero"}]}]})");
+  json r = libro::leer(man, d / "d.xlsx");
+  std::vector<std::string> textos;
+  for (const auto& f : r["hojas"]["H"]) textos.push_back(f["t"].get<std::string>() + "/" + f["n"].dump());
+  // Row 6 holds a number, so it is no blank row; row 8 is blank.
+  EXPECT_EQ(textos, (std::vector<std::string>{"cuatro/4", "cinco/5", "otra cinco/5", "/6", "siete/7", "nueve/9"}));
+  auto l = libro::xlsx::abrir(d / "d.xlsx");
+  std::vector<long> numeros;
+  for (const auto& f : libro::xlsx::filas(l, "H", 4, 2)) numeros.push_back(f.numero);
+  EXPECT_EQ(numeros, (std::vector<long>{4, 5, 5, 6, 7, 8, 9}));
+}
+
 }  // namespace
