@@ -6,6 +6,10 @@
 //   guardar    a saved row's fresh snapshot drawn (10.000 rows)
 //   al_final   a scroll to the end until the last row is drawn
 //   buscar     a search typed until its one match is drawn
+//   cuadro     an empty frame (nothing changed): what any step above pays at
+//              least once on this machine, for reading the others
+// A step ends when the frame that shows its rows has been drawn: a task
+// queued from that frame's callbacks runs after its rendering.
 // Each figure is the median of five rounds, in milliseconds.
 #include <chrono>
 #include <cstdio>
@@ -60,10 +64,15 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
   var texto = JSON.stringify(snap);
   var original = window.__original || (window.__original = E);
   var r = {};
+  // cuadro: fn once the next frame has been drawn (a task queued from a frame
+  // callback runs after that frame's rendering). hasta: fn at the end of the
+  // first frame after which cond holds, so the frame that drew the rows is the
+  // one counted, not one or two more.
   function cuadro(fn) { requestAnimationFrame(function () { setTimeout(fn, 0); }); }
-  function hasta(cond, fn) { (function mirar() { if (cond()) cuadro(fn); else requestAnimationFrame(mirar); })(); }
+  function hasta(cond, fn) { (function mirar() { cuadro(function () { if (cond()) fn(); else mirar(); }); })(); }
   var t0 = performance.now();
   CX.poner(JSON.parse(texto));
+  function vacio(fn) { cuadro(function () { var t = performance.now(); cuadro(function () { r.cuadro = performance.now() - t; fn(); }); }); }
   cuadro(function () {
     r.primeras = performance.now() - t0;
     var otra = JSON.parse(texto);
@@ -91,7 +100,7 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
           b.value = '';
           b.dispatchEvent(new Event('input', { bubbles: true }));
           CX.poner(original);
-          window.__medido = r;
+          vacio(function () { window.__medido = r; });
         });
       });
     });
@@ -114,8 +123,8 @@ int main(int argc, char** argv) {
   prueba::Carpeta casa;
   if (!prueba::ventana_de_ejemplos(casa, argc, argv)) return 1;
   plataforma::ejecutar([&] {
-    std::printf("%-20s %8s %10s %10s %10s %10s   (ms, mediana de 5)\n", "vista", "filas", "primeras", "guardar",
-                "al_final", "buscar");
+    std::printf("%-20s %8s %10s %10s %10s %10s %8s   (ms, mediana de 5)\n", "vista", "filas", "primeras", "guardar",
+                "al_final", "buscar", "cuadro");
     for (const Vista& x : {Vista{"arqueo-caja", "id", "concepto"}, Vista{"inventario", "codigo", "producto"},
                            Vista{"cuentas-por-cobrar", "numero", "cliente"}}) {
       js("window.__viejo=true");
@@ -126,7 +135,7 @@ int main(int argc, char** argv) {
         continue;
       }
       for (int n : {10000, 100000}) {
-        std::vector<double> primeras, guardar, final_, buscar;
+        std::vector<double> primeras, guardar, final_, buscar, cuadro;
         for (int ronda = 0; ronda < 5; ++ronda) {
           js(std::string("(") + MEDIR + ")(" + std::to_string(n) + "," + json(x.clave).dump() + "," +
              json(x.buscable).dump() + ")");
@@ -136,13 +145,14 @@ int main(int argc, char** argv) {
           guardar.push_back(r["guardar"]);
           final_.push_back(r["al_final"]);
           buscar.push_back(r["buscar"]);
+          cuadro.push_back(r["cuadro"]);
         }
         if (primeras.empty()) {
           std::printf("%-20s %8d sin medida\n", x.id, n);
           continue;
         }
-        std::printf("%-20s %8d %10.0f %10.0f %10.0f %10.0f\n", x.id, n, mediana(primeras), mediana(guardar),
-                    mediana(final_), mediana(buscar));
+        std::printf("%-20s %8d %10.0f %10.0f %10.0f %10.0f %8.0f\n", x.id, n, mediana(primeras), mediana(guardar),
+                    mediana(final_), mediana(buscar), mediana(cuadro));
         std::fflush(stdout);
       }
     }
