@@ -809,12 +809,13 @@
       return CX.el('tr', { clase: 'cx-hueco', 'aria-hidden': 'true' },
         CX.el('td', { colspan: String(ths.length || 1), style: 'height:' + px + 'px;padding:0!important;border:0' }));
     }
-    function dibujar(siempre) {
+    // arriba: the scroll position to draw for, when it is about to be set.
+    function dibujar(siempre, arriba) {
       var n = vistas.length;
       var d = 0, h = n;
       if (n > TODAS) {
         var visto = caja.clientHeight || 560;
-        d = Math.max(0, Math.floor(caja.scrollTop / alto) - 15);
+        d = Math.max(0, Math.floor((arriba == null ? caja.scrollTop : arriba) / alto) - 15);
         h = Math.min(n, d + Math.ceil(visto / alto) + 30);
       }
       if (!siempre && d === desde && h === hasta) return;
@@ -852,12 +853,18 @@
         if (!primera || !primera.isConnected || hasta <= desde) return;
         var medido = (ultima.getBoundingClientRect().bottom - primera.getBoundingClientRect().top) / (hasta - desde);
         if (!(medido > 10) || Math.abs(medido - alto) <= 0.5) return;
-        alto = medido;
         if (desde === 0) {
+          alto = medido;
           if (abajo) abajo.firstChild.style.height = (vistas.length - hasta) * alto + 'px';
-        } else {
-          dibujar(true);
+          return;
         }
+        // Further down, the row at the top stays at the top (and the end
+        // stays the end) while the spacers take the new height.
+        var alFinal = caja.scrollTop + caja.clientHeight >= caja.scrollHeight - 2;
+        var destino = alFinal ? vistas.length * medido : caja.scrollTop / alto * medido;
+        alto = medido;
+        dibujar(true, destino);
+        caja.scrollTop = destino;
       });
     }
     // The engine sends scroll events while it prepares a frame, so the rows
