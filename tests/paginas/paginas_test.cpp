@@ -601,9 +601,11 @@ TEST_F(Paginas, UnaHojaDeDiezMilFilasDibujaSoloLoQueSeVeYBuscaYOrdenaEnTodas) {
   EXPECT_EQ(texto(".cx-tabla-pie"), "10.000 filas");
   EXPECT_EQ(texto(".kpi .val"), "Bs 50.005.000,00") << "the totals count every row";
   EXPECT_EQ(js(filas + "[0].dataset.id"), "10000") << "newest first";
+  captura("arqueo-caja-10000");
   // The end of the list is reached by scrolling.
   js("document.querySelector('.tabla-caja').scrollTop=1e9,true");
   EXPECT_TRUE(esperar("document.querySelector('#tabla tr[data-id=\"1\"]')"));
+  captura("arqueo-caja-10000-final");
   // The search looks in every row, not only those drawn.
   escribir_campo("#buscar", "fila 9999");
   EXPECT_TRUE(esperar(filas + ".length===1 && " + filas + "[0].dataset.id==='9999'"));
