@@ -6,6 +6,8 @@
 //   guardar    a saved row's fresh snapshot drawn (10.000 rows)
 //   al_final   a scroll to the end until the last row is drawn
 //   buscar     a search typed until its one match is drawn
+//   js         the page's own work in primeras, guardar and buscar (until the
+//              call returns, before the frame), the part the page controls
 //   cuadro     an empty frame (nothing changed): what any step above pays at
 //              least once on this machine, for reading the others
 // A step ends when the frame that shows its rows has been drawn: a task
@@ -72,6 +74,7 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
   function hasta(cond, fn) { (function mirar() { cuadro(function () { if (cond()) fn(); else mirar(); }); })(); }
   var t0 = performance.now();
   CX.poner(JSON.parse(texto));
+  r.js_primeras = performance.now() - t0;
   function vacio(fn) { cuadro(function () { var t = performance.now(); cuadro(function () { r.cuadro = performance.now() - t; fn(); }); }); }
   cuadro(function () {
     r.primeras = performance.now() - t0;
@@ -80,6 +83,7 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
     var textoOtra = JSON.stringify(otra);
     var t1 = performance.now();
     CX.poner(JSON.parse(textoOtra));
+    r.js_guardar = performance.now() - t1;
     cuadro(function () {
       r.guardar = performance.now() - t1;
       var caja = document.querySelector('.tabla-caja'), ultimo = null;
@@ -95,6 +99,7 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
         var t3 = performance.now();
         b.value = 'fila ' + n + 'z';
         b.dispatchEvent(new Event('input', { bubbles: true }));
+        r.js_buscar = performance.now() - t3;
         hasta(function () { return document.querySelectorAll('#tabla tbody tr:not(.cx-hueco)').length === 1; }, function () {
           r.buscar = performance.now() - t3;
           b.value = '';
@@ -123,8 +128,8 @@ int main(int argc, char** argv) {
   prueba::Carpeta casa;
   if (!prueba::ventana_de_ejemplos(casa, argc, argv)) return 1;
   plataforma::ejecutar([&] {
-    std::printf("%-20s %8s %10s %10s %10s %10s %8s   (ms, mediana de 5)\n", "vista", "filas", "primeras", "guardar",
-                "al_final", "buscar", "cuadro");
+    std::printf("%-20s %8s %10s %10s %10s %10s %8s   %s\n", "vista", "filas", "primeras", "guardar", "al_final",
+                "buscar", "cuadro", "js: primeras guardar buscar   (ms, mediana de 5)");
     for (const Vista& x : {Vista{"arqueo-caja", "id", "concepto"}, Vista{"inventario", "codigo", "producto"},
                            Vista{"cuentas-por-cobrar", "numero", "cliente"}}) {
       js("window.__viejo=true");
@@ -135,7 +140,7 @@ int main(int argc, char** argv) {
         continue;
       }
       for (int n : {10000, 100000}) {
-        std::vector<double> primeras, guardar, final_, buscar, cuadro;
+        std::vector<double> primeras, guardar, final_, buscar, cuadro, jp, jg, jb;
         for (int ronda = 0; ronda < 5; ++ronda) {
           js(std::string("(") + MEDIR + ")(" + std::to_string(n) + "," + json(x.clave).dump() + "," +
              json(x.buscable).dump() + ")");
@@ -146,13 +151,17 @@ int main(int argc, char** argv) {
           final_.push_back(r["al_final"]);
           buscar.push_back(r["buscar"]);
           cuadro.push_back(r["cuadro"]);
+          jp.push_back(r["js_primeras"]);
+          jg.push_back(r["js_guardar"]);
+          jb.push_back(r["js_buscar"]);
         }
         if (primeras.empty()) {
           std::printf("%-20s %8d sin medida\n", x.id, n);
           continue;
         }
-        std::printf("%-20s %8d %10.0f %10.0f %10.0f %10.0f %8.0f\n", x.id, n, mediana(primeras), mediana(guardar),
-                    mediana(final_), mediana(buscar), mediana(cuadro));
+        std::printf("%-20s %8d %10.0f %10.0f %10.0f %10.0f %8.0f   %12.0f %7.0f %6.0f\n", x.id, n, mediana(primeras),
+                    mediana(guardar), mediana(final_), mediana(buscar), mediana(cuadro), mediana(jp), mediana(jg),
+                    mediana(jb));
         std::fflush(stdout);
       }
     }
