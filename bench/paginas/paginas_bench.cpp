@@ -8,10 +8,11 @@
 //   buscar     a search typed until its one match is drawn
 //   js         the page's own work in primeras, guardar and buscar (until the
 //              call returns, before the frame), the part the page controls
-//   cuadro     an empty frame (nothing changed): what any step above pays at
-//              least once on this machine, for reading the others
+//   cuadro     the frame after a step's frame: it starts once the step's frame
+//              is on the screen, so it shows what showing a frame costs here
 // A step ends when the frame that shows its rows has been drawn: a task
-// queued from that frame's callbacks runs after its rendering.
+// queued from that frame's callbacks runs after its rendering. Each step starts
+// when the previous one's frames are done.
 // Each figure is the median of five rounds, in milliseconds.
 #include <chrono>
 #include <cstdio>
@@ -72,12 +73,17 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
   // one counted, not one or two more.
   function cuadro(fn) { requestAnimationFrame(function () { setTimeout(fn, 0); }); }
   function hasta(cond, fn) { (function mirar() { cuadro(function () { if (cond()) fn(); else mirar(); }); })(); }
+  // Each step starts on a quiet page: a frame cannot start before the one
+  // before it is on the screen, so a step started at once would pay for
+  // showing the previous step's frame too.
+  function calma(fn) { cuadro(function () { cuadro(fn); }); }
   var t0 = performance.now();
   CX.poner(JSON.parse(texto));
   r.js_primeras = performance.now() - t0;
   function vacio(fn) { cuadro(function () { var t = performance.now(); cuadro(function () { r.cuadro = performance.now() - t; fn(); }); }); }
   cuadro(function () {
     r.primeras = performance.now() - t0;
+    calma(function () {
     var otra = JSON.parse(texto);
     otra.hojas[hoja][5][buscable] = 'Cambiada';
     var textoOtra = JSON.stringify(otra);
@@ -86,6 +92,7 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
     r.js_guardar = performance.now() - t1;
     cuadro(function () {
       r.guardar = performance.now() - t1;
+      calma(function () {
       var caja = document.querySelector('.tabla-caja'), ultimo = null;
       var t2 = performance.now();
       caja.scrollTop = caja.scrollHeight;
@@ -95,6 +102,7 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
                caja.scrollTop > 0 && tr[tr.length - 1].nextElementSibling === null;
       }, function () {
         r.al_final = performance.now() - t2;
+        calma(function () {
         var b = document.getElementById('buscar');
         var t3 = performance.now();
         b.value = 'fila ' + n + 'z';
@@ -107,7 +115,10 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
           CX.poner(original);
           vacio(function () { window.__medido = r; });
         });
+        });
       });
+      });
+    });
     });
   });
   return true;
