@@ -6,6 +6,13 @@
 //   guardar    a saved row's fresh snapshot drawn (10.000 rows)
 //   al_final   a scroll to the end until the last row is drawn
 //   buscar     a search typed until its one match is drawn
+//   js         the page's own work in primeras, guardar and buscar (until the
+//              call returns, before the frame), the part the page controls
+//   cuadro     the frame after a step's frame: it starts once the step's frame
+//              is on the screen, so it shows what showing a frame costs here
+// A step ends when the frame that shows its rows has been drawn: a task
+// queued from that frame's callbacks runs after its rendering. Each step starts
+// when the previous one's frames are done.
 // Each figure is the median of five rounds, in milliseconds.
 #include <chrono>
 #include <cstdio>
@@ -60,19 +67,32 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
   var texto = JSON.stringify(snap);
   var original = window.__original || (window.__original = E);
   var r = {};
+  // cuadro: fn once the next frame has been drawn (a task queued from a frame
+  // callback runs after that frame's rendering). hasta: fn at the end of the
+  // first frame after which cond holds, so the frame that drew the rows is the
+  // one counted, not one or two more.
   function cuadro(fn) { requestAnimationFrame(function () { setTimeout(fn, 0); }); }
-  function hasta(cond, fn) { (function mirar() { if (cond()) cuadro(fn); else requestAnimationFrame(mirar); })(); }
+  function hasta(cond, fn) { (function mirar() { cuadro(function () { if (cond()) fn(); else mirar(); }); })(); }
+  // Each step starts on a quiet page: a frame cannot start before the one
+  // before it is on the screen, so a step started at once would pay for
+  // showing the previous step's frame too.
+  function calma(fn) { cuadro(function () { cuadro(fn); }); }
   var t0 = performance.now();
   CX.poner(JSON.parse(texto));
+  r.js_primeras = performance.now() - t0;
+  function vacio(fn) { cuadro(function () { var t = performance.now(); cuadro(function () { r.cuadro = performance.now() - t; fn(); }); }); }
   cuadro(function () {
     r.primeras = performance.now() - t0;
+    calma(function () {
     var otra = JSON.parse(texto);
     otra.hojas[hoja][5][buscable] = 'Cambiada';
     var textoOtra = JSON.stringify(otra);
     var t1 = performance.now();
     CX.poner(JSON.parse(textoOtra));
+    r.js_guardar = performance.now() - t1;
     cuadro(function () {
       r.guardar = performance.now() - t1;
+      calma(function () {
       var caja = document.querySelector('.tabla-caja'), ultimo = null;
       var t2 = performance.now();
       caja.scrollTop = caja.scrollHeight;
@@ -82,18 +102,23 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
                caja.scrollTop > 0 && tr[tr.length - 1].nextElementSibling === null;
       }, function () {
         r.al_final = performance.now() - t2;
+        calma(function () {
         var b = document.getElementById('buscar');
         var t3 = performance.now();
         b.value = 'fila ' + n + 'z';
         b.dispatchEvent(new Event('input', { bubbles: true }));
+        r.js_buscar = performance.now() - t3;
         hasta(function () { return document.querySelectorAll('#tabla tbody tr:not(.cx-hueco)').length === 1; }, function () {
           r.buscar = performance.now() - t3;
           b.value = '';
           b.dispatchEvent(new Event('input', { bubbles: true }));
           CX.poner(original);
-          window.__medido = r;
+          vacio(function () { window.__medido = r; });
+        });
         });
       });
+      });
+    });
     });
   });
   return true;
@@ -114,8 +139,8 @@ int main(int argc, char** argv) {
   prueba::Carpeta casa;
   if (!prueba::ventana_de_ejemplos(casa, argc, argv)) return 1;
   plataforma::ejecutar([&] {
-    std::printf("%-20s %8s %10s %10s %10s %10s   (ms, mediana de 5)\n", "vista", "filas", "primeras", "guardar",
-                "al_final", "buscar");
+    std::printf("%-20s %8s %10s %10s %10s %10s %8s   %s\n", "vista", "filas", "primeras", "guardar", "al_final",
+                "buscar", "cuadro", "js: primeras guardar buscar   (ms, mediana de 5)");
     for (const Vista& x : {Vista{"arqueo-caja", "id", "concepto"}, Vista{"inventario", "codigo", "producto"},
                            Vista{"cuentas-por-cobrar", "numero", "cliente"}}) {
       js("window.__viejo=true");
@@ -126,7 +151,7 @@ int main(int argc, char** argv) {
         continue;
       }
       for (int n : {10000, 100000}) {
-        std::vector<double> primeras, guardar, final_, buscar;
+        std::vector<double> primeras, guardar, final_, buscar, cuadro, jp, jg, jb;
         for (int ronda = 0; ronda < 5; ++ronda) {
           js(std::string("(") + MEDIR + ")(" + std::to_string(n) + "," + json(x.clave).dump() + "," +
              json(x.buscable).dump() + ")");
@@ -136,13 +161,18 @@ int main(int argc, char** argv) {
           guardar.push_back(r["guardar"]);
           final_.push_back(r["al_final"]);
           buscar.push_back(r["buscar"]);
+          cuadro.push_back(r["cuadro"]);
+          jp.push_back(r["js_primeras"]);
+          jg.push_back(r["js_guardar"]);
+          jb.push_back(r["js_buscar"]);
         }
         if (primeras.empty()) {
           std::printf("%-20s %8d sin medida\n", x.id, n);
           continue;
         }
-        std::printf("%-20s %8d %10.0f %10.0f %10.0f %10.0f\n", x.id, n, mediana(primeras), mediana(guardar),
-                    mediana(final_), mediana(buscar));
+        std::printf("%-20s %8d %10.0f %10.0f %10.0f %10.0f %8.0f   %12.0f %7.0f %6.0f\n", x.id, n, mediana(primeras),
+                    mediana(guardar), mediana(final_), mediana(buscar), mediana(cuadro), mediana(jp), mediana(jg),
+                    mediana(jb));
         std::fflush(stdout);
       }
     }

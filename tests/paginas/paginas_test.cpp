@@ -601,15 +601,33 @@ TEST_F(Paginas, UnaHojaDeDiezMilFilasDibujaSoloLoQueSeVeYBuscaYOrdenaEnTodas) {
   EXPECT_EQ(texto(".cx-tabla-pie"), "10.000 filas");
   EXPECT_EQ(texto(".kpi .val"), "Bs 50.005.000,00") << "the totals count every row";
   EXPECT_EQ(js(filas + "[0].dataset.id"), "10000") << "newest first";
+  captura("arqueo-caja-10000");
   // The end of the list is reached by scrolling.
   js("document.querySelector('.tabla-caja').scrollTop=1e9,true");
   EXPECT_TRUE(esperar("document.querySelector('#tabla tr[data-id=\"1\"]')"));
+  captura("arqueo-caja-10000-final");
   // The search looks in every row, not only those drawn.
   escribir_campo("#buscar", "fila 9999");
   EXPECT_TRUE(esperar(filas + ".length===1 && " + filas + "[0].dataset.id==='9999'"));
   EXPECT_EQ(texto(".cx-tabla-pie"), "1 de 10.000 filas");
+  // A heading chosen while searching sorts the matches only (Fila 99, 990-999,
+  // 9900-9999); emptying the search brings every row back in that order.
+  escribir_campo("#buscar", "fila 99");
+  clic("#tabla th:nth-child(6) .cx-orden");
+  EXPECT_EQ(texto(".cx-tabla-pie"), "111 de 10.000 filas");
+  EXPECT_EQ(js(filas + "[0].dataset.id"), "99");
+  EXPECT_EQ(js(filas + "[1].dataset.id"), "990");
   escribir_campo("#buscar", "");
-  // A heading sorts by its column; a second click the other way.
+  EXPECT_EQ(texto(".cx-tabla-pie"), "10.000 filas");
+  EXPECT_EQ(js(filas + "[0].dataset.id"), "1") << "a heading sorts by its column";
+  EXPECT_EQ(js("document.querySelector('#tabla th:nth-child(6)').getAttribute('aria-sort')"), "ascending");
+  js("document.querySelector('.tabla-caja').scrollTop=1e9,true");
+  EXPECT_TRUE(esperar("document.querySelector('#tabla tr[data-id=\"10000\"]')")) << "the end, in the chosen order";
+  js("document.querySelector('.tabla-caja').scrollTop=0,true");
+  EXPECT_TRUE(esperar(filas + "[0].dataset.id==='1'"));
+  // A second click on the same heading sorts the other way.
+  clic("#tabla th:nth-child(6) .cx-orden");
+  EXPECT_EQ(js(filas + "[0].dataset.id"), "10000");
   clic("#tabla th:nth-child(6) .cx-orden");
   EXPECT_EQ(js(filas + "[0].dataset.id"), "1");
   EXPECT_EQ(js("document.querySelector('#tabla th:nth-child(6)').getAttribute('aria-sort')"), "ascending");
@@ -617,6 +635,72 @@ TEST_F(Paginas, UnaHojaDeDiezMilFilasDibujaSoloLoQueSeVeYBuscaYOrdenaEnTodas) {
   EXPECT_EQ(js(filas + "[0].dataset.id"), "10000");
   js("CX.poner(window.__antes),true");
   EXPECT_TRUE(esperar(filas + ".length===E.hojas.Movimientos.length"));
+}
+
+// The summaries a view works out from its rows, on a small sheet whose
+// answers are known, with ties and rows that must stay out.
+TEST_F(Paginas, PorCobrarSumaOrdenaYNombraALosQueMasDeben) {
+  abrir_por_tarjeta("cuentas-por-cobrar");
+  // numero, cliente, days from today to the due date, amount, paid.
+  js(R"((function () {
+    var s = JSON.parse(JSON.stringify(E)), h = CX.hoyISO();
+    var l = [['F-1', 'Ana', -3, 100, 0], ['F-2', 'Bea', 2, 50, 10], ['F-3', 'Ana', 30, 20, 20],
+             ['F-4', 'Car', -10, 30, 0], ['F-5', 'Dan', 5, 40, 0], ['F-6', 'Eva', 60, 10, 0],
+             ['F-7', 'Félix Núñez', 1, 5, 0]].map(function (x) {
+      return { numero: x[0], cliente: x[1], telefono: '', emitida: CX.moverDias(h, -40), vence: CX.moverDias(h, x[2]),
+               monto_usd: x[3], abonado_usd: x[4], nota: '' };
+    });
+    window.__antes = E;
+    s.hojas.Facturas = l;
+    CX.poner(s);
+    return true;
+  })())");
+  json kpis = valor("[].map.call(document.querySelectorAll('.kpi'),function(k){return k.querySelector('.val').textContent+' | '+k.querySelector('.pie').textContent})");
+  ASSERT_EQ(kpis.size(), 4u);
+  EXPECT_EQ(kpis[0].get<std::string>().substr(0, 9), "$ 225,00 ") << "what is owed, paid invoices left out";
+  EXPECT_EQ(kpis[1], "$ 130,00 | 2 facturas vencidas");
+  EXPECT_EQ(kpis[2], "$ 85,00 | 3 facturas en 7 días");
+  EXPECT_EQ(kpis[3], "$ 30,00 | abonos recibidos");
+  // Owed first with the soonest due on top, the paid one last.
+  EXPECT_EQ(valor("[].map.call(document.querySelectorAll('#tabla tbody tr'),function(t){return t.dataset.id})"),
+            json({"F-4", "F-1", "F-7", "F-2", "F-5", "F-6", "F-3"}));
+  // The five who owe most; Bea and Dan owe the same and keep the sheet's order.
+  EXPECT_EQ(valor("[].map.call(document.querySelectorAll('#deudores li'),function(l){return l.textContent})"),
+            json({"Ana$ 100,00", "Bea$ 40,00", "Dan$ 40,00", "Car$ 30,00", "Eva$ 10,00"}));
+  // The search ignores case and accents, both ways.
+  const std::string filas = "document.querySelectorAll('#tabla tbody tr:not(.cx-hueco):not(.vacia)')";
+  for (const char* q : {"nunez", "NÚÑEZ", "félix", "FELIX"}) {
+    SCOPED_TRACE(q);
+    escribir_campo("#buscar", q);
+    EXPECT_EQ(js(filas + ".length"), 1);
+    EXPECT_EQ(js(filas + "[0].dataset.id"), "F-7");
+  }
+  escribir_campo("#buscar", "");
+  js("CX.poner(window.__antes),true");
+}
+
+TEST_F(Paginas, InventarioListaLosOchoQueMasFaltanYCuentaElResto) {
+  abrir_por_tarjeta("inventario");
+  // codigo, existence, minimum: eleven at or under their minimum, P5 above it.
+  js(R"((function () {
+    var s = JSON.parse(JSON.stringify(E));
+    var l = [['P1', 5, 5], ['P2', 0, 3], ['P3', 1, 3], ['P4', 0, 3], ['P5', 9, 2], ['P6', 2, 2], ['P7', 0, 10],
+             ['P8', 1, 1], ['P9', 0, 1], ['P10', 3, 4], ['P11', 4, 4], ['P12', 0, 2]].map(function (x) {
+      return { codigo: x[0], producto: 'Producto ' + x[0], categoria: 'Otros', existencia: x[1], minimo: x[2],
+               costo_usd: 1, precio_usd: 2, actualizado: '' };
+    });
+    window.__antes = E;
+    s.hojas.Productos = l;
+    CX.poner(s);
+    return true;
+  })())");
+  EXPECT_EQ(valor("[].map.call(document.querySelectorAll('#reponer li span:first-child'),function(l){return l.textContent.slice(9)})"),
+            json({"P7", "P2", "P4", "P3", "P12", "P9", "P10", "P1"}))
+      << "most lacking first; equal shortfalls in the sheet's order";
+  EXPECT_EQ(texto("#reponer p"), "y 3 más: márcalos con «Solo por reponer».");
+  EXPECT_EQ(valor("[].map.call(document.querySelectorAll('.kpi .val'),function(v){return v.textContent})"),
+            json({"12", "11", "$ 25,00", "$ 50,00"}));
+  js("CX.poner(window.__antes),true");
 }
 
 TEST_F(Paginas, ElPanelDeCadaLibroCalculaEnLibreOffice) {

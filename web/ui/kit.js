@@ -519,13 +519,26 @@
 
   // A KPI's amount that does not fit its card gets a smaller type, down to a
   // floor, so that "Bs 16.775.092,00" shows whole instead of cut.
+  // All cards are read in one layout and written after it, and the size that
+  // fits is worked out from the overflow instead of tried a pixel at a time:
+  // every read after a write would lay the whole page out again.
   CX.ajustarKpis = function () {
-    document.querySelectorAll('.kpi .val').forEach(function (v) {
-      v.style.fontSize = '';
-      var tam = parseFloat(getComputedStyle(v).fontSize) || 24;
-      while (v.scrollWidth > v.clientWidth + 1 && tam > 12) {
-        tam -= 1;
-        v.style.fontSize = tam + 'px';
+    var vals = Array.prototype.slice.call(document.querySelectorAll('.kpi .val'));
+    vals.forEach(function (v) { if (v.style.fontSize) v.style.fontSize = ''; });
+    var medidas = vals.map(function (v) {
+      return { v: v, ancho: v.scrollWidth, cabe: v.clientWidth, tam: parseFloat(getComputedStyle(v).fontSize) || 24 };
+    });
+    var ajustar = medidas.filter(function (m) { return m.ancho > m.cabe + 1; });
+    ajustar.forEach(function (m) {
+      m.tam = Math.max(12, Math.floor(m.tam * m.cabe / m.ancho));
+      m.v.style.fontSize = m.tam + 'px';
+    });
+    // Text does not always shrink in step with its size: whatever still
+    // overflows goes down a pixel at a time, as before.
+    ajustar.forEach(function (m) {
+      while (m.v.scrollWidth > m.v.clientWidth + 1 && m.tam > 12) {
+        m.tam -= 1;
+        m.v.style.fontSize = m.tam + 'px';
       }
     });
   };
@@ -701,8 +714,12 @@
   /* ---------- large tables ---------- */
 
   // Texts compared without case or accents: "Ácido" sorts and is found with "acido".
+  // Plain ASCII (most texts) needs no decomposition, which is the slow part.
   function plano(t) {
-    return String(t == null ? '' : t).toLowerCase().normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+    var s = String(t == null ? '' : t).toLowerCase();
+    for (var i = 0; i < s.length; i++)
+      if (s.charCodeAt(i) > 127) return s.normalize('NFD').replace(/[\u0300-\u036f]/g, '');
+    return s;
   }
   CX.plano = plano;
 
@@ -712,17 +729,22 @@
   //   op.tabla      the <table> (inside a .tabla-caja, which scrolls)
   //   op.fila(f)    the <tr> of one row
   //   op.columnas   one entry per heading: {orden: f -> value to sort by} or null
-  //   op.orden      the order when no heading was chosen: (a, b) -> number,
-  //   op.ordenClave or a text key per row that sorts it so
+  //   op.ordenClave the order when no heading was chosen, as a key per row
+  //                 (number or text) worked out once per row,
+  //   op.orden      or as a comparison (a, b) -> number
   //   op.buscador   a search <input>; op.texto(f) the text it looks in
   //   op.vacia      the sentence shown when there is no row
   // Gives {poner(lista), filas()}: poner draws a new list (the view's own filters
   // applied); filas() the rows in their shown order.
+  // The list is sorted when it arrives or a heading is chosen; typing in the
+  // search box only filters the sorted rows.
   CX.tabla = function (op) {
     var tabla = op.tabla, cuerpo = tabla.tBodies[0], caja = tabla.closest('.tabla-caja') || tabla.parentNode;
     var columnas = op.columnas || [];
-    var base = [], vistas = [], alto = 38, desde = -1, hasta = -1, elegida = -1, alReves = false;
-    var textos = new WeakMap();
+    var base = [], orden = [], ordenadas = [], vistas = [], alto = 38, desde = -1, hasta = -1, elegida = -1, alReves = false;
+    // The searched text of each row of base (by its place), made at the first
+    // search after the list arrives.
+    var textos = null;
     var TODAS = 200;  // up to this many rows are all drawn
     var pie = CX.el('p', { clase: 'cx-tabla-pie', 'aria-live': 'polite' });
     caja.parentNode.insertBefore(pie, caja.nextSibling);
@@ -747,81 +769,113 @@
       });
     });
 
-    function textoDe(f) {
-      var t = textos.get(f);
-      if (t === undefined) { t = plano(op.texto ? op.texto(f) : ''); textos.set(f, t); }
-      return t;
-    }
     function ordenar() {
-      var q = op.buscador ? plano(op.buscador.value.trim()) : '';
-      vistas = q ? base.filter(function (f) { return textoDe(f).indexOf(q) >= 0; }) : base.slice();
+      var clave = null, signo = alReves ? -1 : 1, n = base.length, i;
       if (elegida >= 0) {
-        var clave = columnas[elegida].orden;
-        var pares = vistas.map(function (f, i) {
-          var v = clave(f);
-          return { f: f, v: typeof v === 'number' ? v : plano(v), i: i };
-        });
-        var signo = alReves ? -1 : 1;
-        pares.sort(function (a, b) {
-          if (a.v < b.v) return -signo;
-          if (a.v > b.v) return signo;
-          return a.i - b.i;
-        });
-        vistas = pares.map(function (p) { return p.f; });
+        var deColumna = columnas[elegida].orden;
+        clave = function (f) { var v = deColumna(f); return typeof v === 'number' ? v : plano(v); };
       } else if (op.ordenClave) {
-        // The key of each row worked out once, not at every comparison.
-        var conClave = vistas.map(function (f, i) { return { f: f, v: op.ordenClave(f), i: i }; });
-        conClave.sort(function (a, b) { return a.v < b.v ? -1 : a.v > b.v ? 1 : a.i - b.i; });
-        vistas = conClave.map(function (p) { return p.f; });
-      } else if (op.orden) {
-        vistas.sort(op.orden);
+        clave = op.ordenClave;
+        signo = 1;
       }
+      orden = new Array(n);
+      if (clave) {
+        // The key of each row worked out once, not at every comparison; equal
+        // keys keep the rows' own order.
+        var pares = new Array(n);
+        for (i = 0; i < n; i++) pares[i] = { v: clave(base[i]), i: i };
+        pares.sort(function (a, b) { return a.v < b.v ? -signo : a.v > b.v ? signo : a.i - b.i; });
+        for (i = 0; i < n; i++) orden[i] = pares[i].i;
+      } else {
+        for (i = 0; i < n; i++) orden[i] = i;
+        if (op.orden) orden.sort(function (a, b) { return op.orden(base[a], base[b]) || a - b; });
+      }
+      ordenadas = new Array(n);
+      for (i = 0; i < n; i++) ordenadas[i] = base[orden[i]];
+      filtrar();
+    }
+    function filtrar() {
+      var q = op.buscador ? plano(op.buscador.value.trim()) : '';
+      if (!q) { vistas = ordenadas; return; }
+      var n = base.length, i;
+      if (!textos) {
+        textos = new Array(n);
+        for (i = 0; i < n; i++) textos[i] = plano(op.texto ? op.texto(base[i]) : '');
+      }
+      vistas = [];
+      for (i = 0; i < n; i++) if (textos[orden[i]].indexOf(q) >= 0) vistas.push(base[orden[i]]);
     }
     function hueco(px) {
       return CX.el('tr', { clase: 'cx-hueco', 'aria-hidden': 'true' },
         CX.el('td', { colspan: String(ths.length || 1), style: 'height:' + px + 'px;padding:0!important;border:0' }));
     }
-    function dibujar(siempre) {
+    // arriba: the scroll position to draw for, when it is about to be set.
+    function dibujar(siempre, arriba) {
       var n = vistas.length;
       var d = 0, h = n;
       if (n > TODAS) {
         var visto = caja.clientHeight || 560;
-        d = Math.max(0, Math.floor(caja.scrollTop / alto) - 15);
+        d = Math.max(0, Math.floor((arriba == null ? caja.scrollTop : arriba) / alto) - 15);
         h = Math.min(n, d + Math.ceil(visto / alto) + 30);
       }
       if (!siempre && d === desde && h === hasta) return;
       desde = d; hasta = h;
       var trozo = document.createDocumentFragment();
+      primera = ultima = abajo = null;
       if (!n) {
         trozo.appendChild(CX.el('tr', { clase: 'vacia' }, CX.el('td', { colspan: String(ths.length || 1), texto: op.vacia || 'No hay filas.' })));
       } else {
         if (d > 0) trozo.appendChild(hueco(d * alto));
-        for (var i = d; i < h; i++) trozo.appendChild(op.fila(vistas[i]));
-        if (h < n) trozo.appendChild(hueco((n - h) * alto));
+        for (var i = d; i < h; i++) {
+          ultima = trozo.appendChild(op.fila(vistas[i]));
+          if (!primera) primera = ultima;
+        }
+        if (h < n) abajo = trozo.appendChild(hueco((n - h) * alto));
       }
       cuerpo.textContent = '';
       cuerpo.appendChild(trozo);
-      if (n > TODAS && h > d) {
-        // The real height of a row, for the spacers of the next drawing.
-        var filas = cuerpo.querySelectorAll('tr:not(.cx-hueco)');
-        var medido = (filas[filas.length - 1].getBoundingClientRect().bottom - filas[0].getBoundingClientRect().top) / filas.length;
-        if (medido > 10 && Math.abs(medido - alto) > 0.5) { alto = medido; dibujar(true); return; }
-      }
+      if (n > TODAS) pedirMedida();
       pie.textContent = base.length > TODAS || vistas.length !== base.length
         ? (vistas.length === base.length ? CX.entero(base.length) + ' filas'
           : CX.entero(vistas.length) + ' de ' + CX.entero(base.length) + ' filas')
         : '';
     }
-    var pedido = false;
+    // The real height of a row, for the spacers. It is read in the next
+    // frame, when the page is laid out anyway, rather than forcing a layout
+    // of its own at every drawing. When the guess was wrong: at the top only
+    // the spacer below changes; further down the rows are drawn again.
+    var primera = null, ultima = null, abajo = null, medidaPedida = false;
+    function pedirMedida() {
+      if (medidaPedida) return;
+      medidaPedida = true;
+      requestAnimationFrame(function () {
+        medidaPedida = false;
+        if (!primera || !primera.isConnected || hasta <= desde) return;
+        var medido = (ultima.getBoundingClientRect().bottom - primera.getBoundingClientRect().top) / (hasta - desde);
+        if (!(medido > 10) || Math.abs(medido - alto) <= 0.5) return;
+        if (desde === 0) {
+          alto = medido;
+          if (abajo) abajo.firstChild.style.height = (vistas.length - hasta) * alto + 'px';
+          return;
+        }
+        // Further down, the row at the top stays at the top (and the end
+        // stays the end) while the spacers take the new height.
+        var alFinal = caja.scrollTop + caja.clientHeight >= caja.scrollHeight - 2;
+        var destino = alFinal ? vistas.length * medido : caja.scrollTop / alto * medido;
+        alto = medido;
+        dibujar(true, destino);
+        caja.scrollTop = destino;
+      });
+    }
+    // The engine sends scroll events while it prepares a frame, so the rows
+    // drawn here show in that same frame.
     caja.addEventListener('scroll', function () {
-      if (pedido || vistas.length <= TODAS) return;
-      pedido = true;
-      requestAnimationFrame(function () { pedido = false; dibujar(false); });
+      if (vistas.length > TODAS) dibujar(false);
     }, { passive: true });
-    if (op.buscador) op.buscador.addEventListener('input', function () { ordenar(); caja.scrollTop = 0; dibujar(true); });
+    if (op.buscador) op.buscador.addEventListener('input', function () { filtrar(); caja.scrollTop = 0; dibujar(true); });
 
     return {
-      poner: function (lista) { base = lista || []; ordenar(); dibujar(true); },
+      poner: function (lista) { base = lista || []; textos = null; ordenar(); dibujar(true); },
       filas: function () { return vistas; }
     };
   };
