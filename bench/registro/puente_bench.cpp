@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "hijo_prueba.h"
 #include "registro/catalogo.h"
 #include "registro/datos.h"
 
@@ -103,29 +104,9 @@ struct Puente {
 
   Puente() {
     const Casa& c = casa();
-    int a[2], b[2];
-    if (pipe(a) != 0 || pipe(b) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> env = c.entorno();
-    std::string exe = c.dir + "/cuadrix", errores = c.dir + "/puente-errores.txt";
-    pid = fork();
-    if (pid == 0) {
-      dup2(a[0], 0);
-      dup2(b[1], 1);
-      int e = open(errores.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      dup2(e, 2);
-      close(a[1]);
-      close(b[0]);
-      std::vector<char*> ev;
-      for (auto& s : env) ev.push_back(s.data());
-      ev.push_back(nullptr);
-      char* args[] = {exe.data(), const_cast<char*>("--puente"), nullptr};
-      execve(exe.c_str(), args, ev.data());
-      _exit(127);
-    }
-    close(a[0]);
-    close(b[1]);
-    entrada = a[1];
-    salida = b[0];
+    pid = prueba::lanzar_con_tubos({c.dir + "/cuadrix", "--puente"}, c.entorno(), c.dir + "/puente-errores.txt", true,
+                                   entrada, salida);
+    if (pid < 0) throw std::runtime_error("pipe");
   }
 
   // Writes one call's line and reads its whole reply line.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "carpeta_prueba.h"
+#include "hijo_prueba.h"
 #include "comun/json.h"
 
 namespace prueba {
@@ -143,17 +144,7 @@ struct Proceso {
     }
   }
   // Waits up to `segundos`; true when the process ended by itself.
-  bool esperar(int segundos) {
-    auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
-    while (std::chrono::steady_clock::now() < fin) {
-      if (waitpid(pid, &estado, WNOHANG) == pid) {
-        pid = -1;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
+  bool esperar(int segundos) { return esperar_hijo(pid, estado, segundos); }
   // True while the process runs.
   bool vivo() {
     if (pid > 0 && waitpid(pid, &estado, WNOHANG) == pid) pid = -1;

@@ -23,30 +23,7 @@ struct Sesion {
   int estado = -1;
 
   Sesion(const App& app, const std::string& errores) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return;
-    auto env = app.entorno();
-    std::string prog = app.dir / "cuadrix";
-    pid = fork();
-    if (pid == 0) {
-      setpgid(0, 0);
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      int err = open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(err, 2);
-      close(in[1]);
-      close(out[0]);
-      std::vector<char*> e;
-      for (auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-      e.push_back(nullptr);
-      char* a[] = {const_cast<char*>(prog.c_str()), const_cast<char*>("--puente"), nullptr};
-      execve(a[0], a, e.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    entrada = in[1];
-    salida = out[0];
+    pid = prueba::lanzar_con_tubos({app.dir / "cuadrix", "--puente"}, app.entorno(), errores, false, entrada, salida);
   }
   // Sends one call and waits (generously) for its reply line; null when none came.
   json llamar(const json& llamada) {
@@ -73,15 +50,7 @@ struct Sesion {
   bool terminar() {
     if (entrada >= 0) close(entrada);
     entrada = -1;
-    auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < fin) {
-      if (waitpid(pid, &estado, WNOHANG) == pid) {
-        pid = -1;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return prueba::esperar_hijo(pid, estado, 60);
   }
   ~Sesion() {
     if (entrada >= 0) close(entrada);
