@@ -3,16 +3,19 @@
 // and sheet size, the page gets a snapshot as the bridge's reply text and the
 // times are taken in the page, from that text to the next painted frame:
 //   primeras   the reply parsed and the first rows drawn
-//   guardar    a saved row's fresh snapshot drawn (10.000 rows)
+//   guardar    the fresh snapshot after a new row was saved, drawn
 //   al_final   a scroll to the end until the last row is drawn
 //   buscar     a search typed until its one match is drawn
 //   js         the page's own work in primeras, guardar and buscar (until the
 //              call returns, before the frame), the part the page controls
-//   cuadro     the frame after a step's frame: it starts once the step's frame
-//              is on the screen, so it shows what showing a frame costs here
+//   quieta     after the first rows, how long the engine goes on painting
+//              (frames slower than the display's) before the page is quiet
 // A step ends when the frame that shows its rows has been drawn: a task
-// queued from that frame's callbacks runs after its rendering. Each step starts
-// when the previous one's frames are done.
+// queued from that frame's callbacks runs after its rendering. Each step
+// starts on a quiet page, as a person's save, scroll or search does: right
+// after a large change the engine spends a while painting the rest of the
+// table (under Xvfb, through software GL, each of those frames takes about
+// 100 ms), and a step started then would wait for those frames too.
 // Each figure is the median of five rounds, in milliseconds.
 #include <chrono>
 #include <cstdio>
@@ -73,19 +76,35 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
   // one counted, not one or two more.
   function cuadro(fn) { requestAnimationFrame(function () { setTimeout(fn, 0); }); }
   function hasta(cond, fn) { (function mirar() { cuadro(function () { if (cond()) fn(); else mirar(); }); })(); }
-  // Each step starts on a quiet page: a frame cannot start before the one
-  // before it is on the screen, so a step started at once would pay for
-  // showing the previous step's frame too.
-  function calma(fn) { cuadro(function () { cuadro(fn); }); }
+  // calma: fn once the page is quiet, when three frames in a row came at the
+  // display's pace (60 Hz), or after 10 s; fn gets the time it waited.
+  function calma(fn) {
+    var t0 = performance.now(), t = t0, seguidos = 0;
+    (function mirar() {
+      cuadro(function () {
+        var a = performance.now();
+        seguidos = a - t < 25 ? seguidos + 1 : 0;
+        t = a;
+        if (seguidos >= 3 || a - t0 > 10000) fn(a - t0); else mirar();
+      });
+    })();
+  }
+  calma(function () {
   var t0 = performance.now();
   CX.poner(JSON.parse(texto));
   r.js_primeras = performance.now() - t0;
-  function vacio(fn) { cuadro(function () { var t = performance.now(); cuadro(function () { r.cuadro = performance.now() - t; fn(); }); }); }
   cuadro(function () {
     r.primeras = performance.now() - t0;
-    calma(function () {
-    var otra = JSON.parse(texto);
-    otra.hojas[hoja][5][buscable] = 'Cambiada';
+    calma(function (espera) {
+    r.quieta = espera;
+    // The saved row is a new one, a copy of the row drawn first, so that it
+    // lands next to it and every row drawn below it moves down one place.
+    var otra = JSON.parse(texto), lista = otra.hojas[hoja];
+    var arriba = document.querySelector('#tabla tbody tr[data-id]').dataset.id, nueva = null;
+    for (var k = 0; k < lista.length && !nueva; k++) if (String(lista[k][clave]) === arriba) nueva = Object.assign({}, lista[k]);
+    nueva[clave] = clave === 'id' ? n + 1 : 'K-nueva';
+    nueva[buscable] = 'Nueva';
+    lista.push(nueva);
     var textoOtra = JSON.stringify(otra);
     var t1 = performance.now();
     CX.poner(JSON.parse(textoOtra));
@@ -113,13 +132,14 @@ const char* MEDIR = R"JS((function (n, clave, buscable) {
           b.value = '';
           b.dispatchEvent(new Event('input', { bubbles: true }));
           CX.poner(original);
-          vacio(function () { window.__medido = r; });
+          cuadro(function () { window.__medido = r; });
         });
         });
       });
       });
     });
     });
+  });
   });
   return true;
 }))JS";
@@ -140,7 +160,7 @@ int main(int argc, char** argv) {
   if (!prueba::ventana_de_ejemplos(casa, argc, argv)) return 1;
   plataforma::ejecutar([&] {
     std::printf("%-20s %8s %10s %10s %10s %10s %8s   %s\n", "vista", "filas", "primeras", "guardar", "al_final",
-                "buscar", "cuadro", "js: primeras guardar buscar   (ms, mediana de 5)");
+                "buscar", "quieta", "js: primeras guardar buscar   (ms, mediana de 5)");
     for (const Vista& x : {Vista{"arqueo-caja", "id", "concepto"}, Vista{"inventario", "codigo", "producto"},
                            Vista{"cuentas-por-cobrar", "numero", "cliente"}}) {
       js("window.__viejo=true");
@@ -151,7 +171,7 @@ int main(int argc, char** argv) {
         continue;
       }
       for (int n : {10000, 100000}) {
-        std::vector<double> primeras, guardar, final_, buscar, cuadro, jp, jg, jb;
+        std::vector<double> primeras, guardar, final_, buscar, quieta, jp, jg, jb;
         for (int ronda = 0; ronda < 5; ++ronda) {
           js(std::string("(") + MEDIR + ")(" + std::to_string(n) + "," + json(x.clave).dump() + "," +
              json(x.buscable).dump() + ")");
@@ -161,7 +181,7 @@ int main(int argc, char** argv) {
           guardar.push_back(r["guardar"]);
           final_.push_back(r["al_final"]);
           buscar.push_back(r["buscar"]);
-          cuadro.push_back(r["cuadro"]);
+          quieta.push_back(r["quieta"]);
           jp.push_back(r["js_primeras"]);
           jg.push_back(r["js_guardar"]);
           jb.push_back(r["js_buscar"]);
@@ -171,7 +191,7 @@ int main(int argc, char** argv) {
           continue;
         }
         std::printf("%-20s %8d %10.0f %10.0f %10.0f %10.0f %8.0f   %12.0f %7.0f %6.0f\n", x.id, n, mediana(primeras),
-                    mediana(guardar), mediana(final_), mediana(buscar), mediana(cuadro), mediana(jp), mediana(jg),
+                    mediana(guardar), mediana(final_), mediana(buscar), mediana(quieta), mediana(jp), mediana(jg),
                     mediana(jb));
         std::fflush(stdout);
       }

@@ -703,6 +703,48 @@ TEST_F(Paginas, InventarioListaLosOchoQueMasFaltanYCuentaElResto) {
   js("CX.poner(window.__antes),true");
 }
 
+// A save brings the whole sheet again; what did not change keeps its elements
+// (a repaint of the whole table is most of a save's cost on a slow display),
+// and what did change, directly or through the rate, is drawn anew.
+TEST_F(Paginas, UnGuardadoDibujaDeNuevoSoloLoQueCambio) {
+  abrir_por_tarjeta("inventario");
+  js("window.__antes=E,true");
+  const std::string marcar =
+      "document.querySelectorAll('#tabla tbody tr, #config input, .kpi').forEach(function(e){e.cxMarca=1}),true";
+  const std::string marcadas =
+      "[].filter.call(document.querySelectorAll('#tabla tbody tr'),function(t){return t.cxMarca}).length";
+  const std::string cambiada = "document.querySelector('#tabla tr[data-id=\"'+window.__cod+'\"]')";
+  int n = contar("#tabla tbody tr");
+  ASSERT_GT(n, 3);
+  js(marcar);
+  // One product's stock and price change.
+  js(R"((function () {
+    var s = JSON.parse(JSON.stringify(E)), f = s.hojas.Productos[1];
+    window.__cod = String(f.codigo);
+    f.existencia = 4321; f.minimo = 0; f.precio_usd = 2;
+    CX.poner(s);
+    return true;
+  })())");
+  EXPECT_EQ(js(marcadas), n - 1) << "the other rows keep their elements";
+  EXPECT_EQ(js("!!" + cambiada + ".cxMarca"), false);
+  EXPECT_EQ(js(cambiada + ".querySelector('.existencia strong').textContent"), "4.321");
+  EXPECT_EQ(js("!!document.querySelector('.kpi').cxMarca"), false) << "the units changed";
+  EXPECT_EQ(js("document.getElementById('cfg-tasa_bcv').cxMarca"), 1) << "the settings did not change";
+  // The rate changes: every row's price in Bs and the settings are drawn again.
+  js(marcar);
+  js("(function(){var s=JSON.parse(JSON.stringify(E));s.config.tasa_bcv='100.0000';CX.poner(s);return true})()");
+  EXPECT_EQ(js(marcadas), 0);
+  EXPECT_EQ(js(cambiada + ".lastChild.textContent"), "Bs 200,00");
+  EXPECT_EQ(js("document.getElementById('cfg-tasa_bcv').value"), "100,00");
+  EXPECT_EQ(js("!!document.querySelector('.kpi').cxMarca"), false) << "the value in Bs changed";
+  // Nothing changes: nothing is drawn again.
+  js(marcar);
+  js("CX.poner(JSON.parse(JSON.stringify(E))),true");
+  EXPECT_EQ(js(marcadas), n);
+  EXPECT_EQ(js("document.querySelector('.kpi').cxMarca"), 1);
+  js("CX.poner(window.__antes),true");
+}
+
 TEST_F(Paginas, ElPanelDeCadaLibroCalculaEnLibreOffice) {
   for (const Ejemplo& x : EJEMPLOS) {
     SCOPED_TRACE(x.id);

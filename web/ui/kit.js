@@ -248,6 +248,21 @@
     });
     return e;
   };
+  // Puts `nodos` (a node, a list of them, or null) in el in place of what it
+  // holds, unless they show exactly what el shows already: every save draws
+  // the view's boxes again, and a box left alone is not painted again. Keep
+  // el's content changed only through here, or it may be left stale.
+  // Gives true when el changed.
+  CX.llenar = function (el, nodos) {
+    var caja = document.createElement('div');
+    [].concat(nodos == null ? [] : nodos).forEach(function (h) { if (h) caja.appendChild(h); });
+    var html = caja.innerHTML;
+    if (el.cxHtml === html) return false;
+    el.cxHtml = html;
+    el.textContent = '';
+    while (caja.firstChild) el.appendChild(caja.firstChild);
+    return true;
+  };
   CX.listo = function (fn) {
     if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', fn, { once: true });
     else fn();
@@ -522,8 +537,14 @@
   // All cards are read in one layout and written after it, and the size that
   // fits is worked out from the overflow instead of tried a pixel at a time:
   // every read after a write would lay the whole page out again.
+  // Cards already fitted with the same text at this window width are left
+  // alone (CX.llenar keeps a card that did not change), so that a save does
+  // not lay the page out for them.
   CX.ajustarKpis = function () {
     var vals = Array.prototype.slice.call(document.querySelectorAll('.kpi .val'));
+    var marca = function (v) { return window.innerWidth + '|' + v.textContent; };
+    if (vals.every(function (v) { return v.cxAjustado === marca(v); })) return;
+    vals.forEach(function (v) { v.cxAjustado = marca(v); });
     vals.forEach(function (v) { if (v.style.fontSize) v.style.fontSize = ''; });
     var medidas = vals.map(function (v) {
       return { v: v, ancho: v.scrollWidth, cabe: v.clientWidth, tam: parseFloat(getComputedStyle(v).fontSize) || 24 };
@@ -583,6 +604,11 @@
   // Config values (not those in `ocultar`) as a small form, each with its help text.
   CX.configuracion = function (el, E, opciones) {
     opciones = opciones || {};
+    // Drawn again only when what it shows changed: every save passes here,
+    // and a form built anew repaints the whole panel.
+    var firma = JSON.stringify([E.id, E.config, E.man, opciones]);
+    if (el.cxFirma === firma && el.firstChild) return;
+    el.cxFirma = firma;
     var ocultar = opciones.ocultar || [];
     var ayudas = CX.ayudas(E.man);
     var claves = Object.keys(ayudas).filter(function (k) { return ocultar.indexOf(k) < 0; });
@@ -734,10 +760,16 @@
   //   op.orden      or as a comparison (a, b) -> number
   //   op.buscador   a search <input>; op.texto(f) the text it looks in
   //   op.vacia      the sentence shown when there is no row
+  //   op.firma()    optional: a text that changes whenever something besides
+  //                 the row itself changes how op.fila draws it (the rate,
+  //                 today's date); with it, a row whose content has not
+  //                 changed keeps its <tr> from one drawing to the next
   // Gives {poner(lista), filas()}: poner draws a new list (the view's own filters
   // applied); filas() the rows in their shown order.
   // The list is sorted when it arrives or a heading is chosen; typing in the
-  // search box only filters the sorted rows.
+  // search box only filters the sorted rows. Keeping the rows that did not
+  // change means a save repaints one row instead of the whole table, which
+  // is most of what a save costs on a slow display.
   CX.tabla = function (op) {
     var tabla = op.tabla, cuerpo = tabla.tBodies[0], caja = tabla.closest('.tabla-caja') || tabla.parentNode;
     var columnas = op.columnas || [];
@@ -805,10 +837,19 @@
       vistas = [];
       for (i = 0; i < n; i++) if (textos[orden[i]].indexOf(q) >= 0) vistas.push(base[orden[i]]);
     }
-    function hueco(px) {
+    // The spacers above and below the drawn rows keep the scroll bar true to
+    // the whole list; they are the same two elements at every drawing.
+    function hueco() {
       return CX.el('tr', { clase: 'cx-hueco', 'aria-hidden': 'true' },
-        CX.el('td', { colspan: String(ths.length || 1), style: 'height:' + px + 'px;padding:0!important;border:0' }));
+        CX.el('td', { colspan: String(ths.length || 1), style: 'padding:0!important;border:0' }));
     }
+    var huecoArriba = hueco(), huecoAbajo = hueco();
+    function alturaHueco(tr, px) {
+      var v = px + 'px';
+      if (tr.firstChild.style.height !== v) tr.firstChild.style.height = v;
+    }
+    // The drawn rows by their content (JSON), when op.firma allows keeping them.
+    var dibujadas = null, firmaDibujada = null;
     // arriba: the scroll position to draw for, when it is about to be set.
     function dibujar(siempre, arriba) {
       var n = vistas.length;
@@ -820,25 +861,49 @@
       }
       if (!siempre && d === desde && h === hasta) return;
       desde = d; hasta = h;
-      var trozo = document.createDocumentFragment();
       primera = ultima = abajo = null;
+      var firma = op.firma ? String(op.firma()) : null;
+      var viejas = firma !== null && firma === firmaDibujada ? dibujadas : null;
+      var quiero = [], i;
+      dibujadas = null;
       if (!n) {
-        trozo.appendChild(CX.el('tr', { clase: 'vacia' }, CX.el('td', { colspan: String(ths.length || 1), texto: op.vacia || 'No hay filas.' })));
+        quiero.push(CX.el('tr', { clase: 'vacia' }, CX.el('td', { colspan: String(ths.length || 1), texto: op.vacia || 'No hay filas.' })));
       } else {
-        if (d > 0) trozo.appendChild(hueco(d * alto));
-        for (var i = d; i < h; i++) {
-          ultima = trozo.appendChild(op.fila(vistas[i]));
-          if (!primera) primera = ultima;
+        if (firma !== null) { dibujadas = new Map(); firmaDibujada = firma; }
+        if (d > 0) { alturaHueco(huecoArriba, d * alto); quiero.push(huecoArriba); }
+        for (i = d; i < h; i++) {
+          var f = vistas[i], tr = null, clave = null;
+          if (dibujadas) {
+            clave = JSON.stringify(f);
+            var iguales = viejas && viejas.get(clave);
+            if (iguales && iguales.length) tr = iguales.pop();
+          }
+          if (!tr) tr = op.fila(f);
+          if (dibujadas) {
+            var lista = dibujadas.get(clave);
+            if (lista) lista.push(tr); else dibujadas.set(clave, [tr]);
+          }
+          quiero.push(tr);
+          ultima = tr;
+          if (!primera) primera = tr;
         }
-        if (h < n) abajo = trozo.appendChild(hueco((n - h) * alto));
+        if (h < n) { alturaHueco(huecoAbajo, (n - h) * alto); quiero.push(abajo = huecoAbajo); }
       }
-      cuerpo.textContent = '';
-      cuerpo.appendChild(trozo);
+      // The body is brought to the wanted rows in place: what is no longer
+      // wanted goes, what stays is not moved, the rest is put where it goes.
+      var queda = new Set(quiero), hijo = cuerpo.firstChild, sigue;
+      while (hijo) { sigue = hijo.nextSibling; if (!queda.has(hijo)) cuerpo.removeChild(hijo); hijo = sigue; }
+      hijo = cuerpo.firstChild;
+      for (i = 0; i < quiero.length; i++) {
+        if (hijo === quiero[i]) hijo = hijo.nextSibling;
+        else cuerpo.insertBefore(quiero[i], hijo);
+      }
       if (n > TODAS) pedirMedida();
-      pie.textContent = base.length > TODAS || vistas.length !== base.length
+      var pieTexto = base.length > TODAS || vistas.length !== base.length
         ? (vistas.length === base.length ? CX.entero(base.length) + ' filas'
           : CX.entero(vistas.length) + ' de ' + CX.entero(base.length) + ' filas')
         : '';
+      if (pie.textContent !== pieTexto) pie.textContent = pieTexto;
     }
     // The real height of a row, for the spacers. It is read in the next
     // frame, when the page is laid out anyway, rather than forcing a layout
@@ -855,7 +920,7 @@
         if (!(medido > 10) || Math.abs(medido - alto) <= 0.5) return;
         if (desde === 0) {
           alto = medido;
-          if (abajo) abajo.firstChild.style.height = (vistas.length - hasta) * alto + 'px';
+          if (abajo) alturaHueco(abajo, (vistas.length - hasta) * alto);
           return;
         }
         // Further down, the row at the top stays at the top (and the end
