@@ -1,5 +1,7 @@
 // Child processes for tests and benchmarks.
 //
+//   ejecutar(args, env)             in a child just forked: runs args[0], or
+//                                   ends the child with status 127
 //   lanzar_con_tubos(args, env, errores, anadir, entrada, salida)
 //                                   a program in a process group of its own,
 //                                   its standard input and output on pipes
@@ -15,6 +17,18 @@
 #include <vector>
 
 namespace prueba {
+
+// In a child just forked: replaces it with args[0], given `args` and the
+// environment `env`; ends it with status 127 when that cannot be run.
+[[noreturn]] inline void ejecutar(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  std::vector<char*> a, e;
+  for (auto& s : args) a.push_back(const_cast<char*>(s.c_str()));
+  for (auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  e.push_back(nullptr);
+  execve(a[0], a.data(), e.data());
+  _exit(127);
+}
 
 // Starts args[0] with `args` and the environment `env`, in a process group of
 // its own. Its standard error goes to the file `errores` (appended to with
@@ -39,13 +53,7 @@ inline pid_t lanzar_con_tubos(const std::vector<std::string>& args, const std::v
     dup2(err, 2);
     close(in[1]);
     close(out[0]);
-    std::vector<char*> a, e;
-    for (auto& s : args) a.push_back(const_cast<char*>(s.c_str()));
-    for (auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    e.push_back(nullptr);
-    execve(a[0], a.data(), e.data());
-    _exit(127);
+    ejecutar(args, env);
   }
   close(in[0]);
   close(out[1]);

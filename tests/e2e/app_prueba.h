@@ -134,13 +134,7 @@ struct Proceso {
       dup2(in, 0);
       dup2(out, 1);
       dup2(err, 2);
-      std::vector<char*> a, e;
-      for (auto& s : args) a.push_back(const_cast<char*>(s.c_str()));
-      for (auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
-      a.push_back(nullptr);
-      e.push_back(nullptr);
-      execve(a[0], a.data(), e.data());
-      _exit(127);
+      prueba::ejecutar(args, env);
     }
   }
   // Waits up to `segundos`; true when the process ended by itself.

@@ -72,29 +72,8 @@ struct Puente {
   std::string resto;
 
   Puente(const App& app, const std::vector<std::string>& env, const std::string& errores) {
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> args = {app.dir / "cuadrix", "--puente"};
-    pid = fork();
-    if (pid == 0) {
-      int err = open(errores.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(err, 2);
-      close(in[1]);
-      close(out[0]);
-      std::vector<char*> a, e;
-      for (auto& x : args) a.push_back(const_cast<char*>(x.c_str()));
-      for (auto& x : env) e.push_back(const_cast<char*>(x.c_str()));
-      a.push_back(nullptr);
-      e.push_back(nullptr);
-      execve(a[0], a.data(), e.data());
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    entrada = in[1];
-    salida = out[0];
+    pid = prueba::lanzar_con_tubos({app.dir / "cuadrix", "--puente"}, env, errores, false, entrada, salida);
+    if (pid < 0) throw std::runtime_error("pipe");
   }
   void enviar(const std::string& linea) {
     for (size_t hecho = 0; hecho < linea.size();) {
