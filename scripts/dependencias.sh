@@ -11,9 +11,23 @@ libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth dbus-x11 fonts-dejavu-core fonts-noto-color-emoji libx11-dev libxtst-dev
 libreoffice-calc
 openssl python3 zip imagemagick
-time x11-utils libx11-dev
+time x11-utils libx11-dev locales
 librsvg2-bin librsvg2-common lintian desktop-file-utils appstream
 "
+
+# The shops' own desktop language, under which the window and the self-test
+# are tested too: its decimal mark is a comma.
+generar_locale() {
+  if locale -a 2>/dev/null | grep -qi '^es_VE\.utf-\?8$'; then
+    return 0
+  fi
+  echo "Generando el idioma es_VE.UTF-8"
+  if [ "$(id -u)" -eq 0 ]; then S=""; else S="sudo"; fi
+  if ! grep -q '^es_VE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'es_VE.UTF-8 UTF-8' | $S tee -a /etc/locale.gen >/dev/null
+  fi
+  $S locale-gen >/dev/null
+}
 
 faltan=""
 for p in $PAQUETES; do
@@ -25,6 +39,7 @@ for p in $PAQUETES; do
 done
 
 if [ -z "$faltan" ]; then
+  generar_locale
   exit 0
 fi
 
@@ -38,3 +53,4 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 # shellcheck disable=SC2086
 $SUDO apt-get install -y -q --no-install-recommends $faltan
+generar_locale

@@ -4,6 +4,7 @@
 // a window (puente.h).
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "No puedo abrir la ventana de Cuadrix: no hay pantalla disponible.\n");
     return 1;
   }
+  // The toolkit has just set the locale from the desktop. Numbers are written
+  // and read with a point in every file and reply, whatever the desktop's
+  // language: only the program's texts and dates follow the user's locale.
+  std::setlocale(LC_NUMERIC, "C");
   plataforma::Ventana v = app::ventana(b.depurar);
   if (b.probar) {
     // The self-test closes by itself: its last write asks nothing.

@@ -13,6 +13,7 @@
 //   evaluar(js, espera_ms)       a script's value in the current page (not on the main thread)
 //   lanzar(js)                   runs a script in the page shown, without waiting (any thread)
 //   elegir_archivo(titulo, f)    the native open-file dialog (not on the main thread)
+//   preguntar(titulo, texto, si, no)  a yes/no question of the program's own (not on the main thread)
 //   copiar(texto)                puts a text on the clipboard (any thread)
 //   abrir_uri(uri)               the desktop opens a file, folder or link (any thread)
 //   abrir_en_navegador(uri)      the default web browser opens an address
@@ -125,6 +126,15 @@ struct Eleccion {
 // Shows the native open-file dialog of the window (one file) and waits for the
 // user. Never call it on the main thread.
 Eleccion elegir_archivo(const std::string& titulo, const std::vector<Filtro>& filtros);
+
+// Asks the user a yes/no question in a dialog of the program's own over the
+// window and waits for the answer: true only when the user chose `si`. One
+// question at a time: a second caller waits until the first is answered. The
+// answer `no` is the default (Enter, Escape and closing the dialog give it).
+// Without a display (the headless driver) nobody can be asked and the caller
+// is the program itself: true. Once the window has closed: false. Never call
+// it on the main thread.
+bool preguntar(const std::string& titulo, const std::string& texto, const std::string& si, const std::string& no);
 
 // Replaces the clipboard's content with `texto`; it stays there after the call.
 // "" when done, otherwise the failure's message.

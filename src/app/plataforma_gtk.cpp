@@ -589,6 +589,34 @@ Eleccion elegir_archivo(const std::string& titulo, const std::vector<Filtro>& fi
   return r;
 }
 
+bool preguntar(const std::string& titulo, const std::string& texto, const std::string& si, const std::string& no) {
+  if (!GTK_LISTO) return true;
+  if (!VIVA || en_hilo_principal()) return false;
+  static std::mutex una_a_la_vez;
+  std::lock_guard<std::mutex> turno(una_a_la_vez);
+  auto e = std::make_shared<Espera>();
+  en_principal([e, titulo, texto, si, no] {
+    if (!VENTANA_GTK) return e->fallar("No hay ventana.");
+    GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(VENTANA_GTK), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                          GTK_BUTTONS_NONE, "%s", texto.c_str());
+    gtk_window_set_title(GTK_WINDOW(d), titulo.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(d), no.c_str(), GTK_RESPONSE_REJECT);
+    gtk_dialog_add_button(GTK_DIALOG(d), si.c_str(), GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_REJECT);
+    g_signal_connect_data(
+        d, "response",
+        G_CALLBACK(+[](GtkDialog* dialogo, gint respuesta, gpointer dato) {
+          (*static_cast<std::shared_ptr<Espera>*>(dato))->dar(respuesta == GTK_RESPONSE_ACCEPT);
+          gtk_widget_destroy(GTK_WIDGET(dialogo));
+        }),
+        new std::shared_ptr<Espera>(e), [](gpointer p, GClosure*) { delete static_cast<std::shared_ptr<Espera>*>(p); },
+        GConnectFlags(0));
+    gtk_widget_show(d);
+  });
+  e->esperar(-1);
+  return e->error.empty() && e->valor == true;
+}
+
 std::string copiar(const std::string& texto) {
   if (!GTK_LISTO) return "No hay portapapeles: el programa corre sin ventana.";
   auto poner = [texto]() -> std::string {

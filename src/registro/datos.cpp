@@ -358,4 +358,20 @@ json reiniciar(const std::string& pid) {
   return instantanea(pid);
 }
 
+void soltar(const std::string& pid) {
+  Candado c(cerrojo());
+  if (!ESTADOS.count(pid)) return;
+  bool escrito = false;
+  try {
+    escrito = guardar(pid);
+  } catch (const std::exception&) {
+  }
+  if (!escrito) return;
+  ESTADOS.erase(pid);
+  ULTIMO.erase(pid);
+  HUELLAS.erase(pid);
+  NOTAS.erase(pid);
+  AJENAS.erase(pid);
+}
+
 }  // namespace registro

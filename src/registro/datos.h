@@ -13,6 +13,7 @@
 //   guardar_ahora(pid)              writes again; the save status {ok, msg}
 //   reiniciar(pid)                  keeps a dated backup, then starts over from sample
 //                                   data; snapshot
+//   soltar(pid)                     writes a loaded state and forgets it (after an install)
 //
 // The store remembers each workbook's identity (size, modification time,
 // inode) as of its last read or write and looks again before every operation
@@ -49,6 +50,11 @@ json fila_guardar(const std::string& pid, const json& hoja, const json& fila);
 json fila_borrar(const std::string& pid, const json& hoja, const json& valor);
 json guardar_ahora(const std::string& pid);
 json reiniciar(const std::string& pid);
+
+// After an install replaced a template's files: writes its loaded state and
+// drops it, so that the next call reads the workbook again with the new
+// manifest. A state whose write fails is kept. Nothing when not loaded.
+void soltar(const std::string& pid);
 
 // The key column of sheet `hoja`: its `clave` when not absent, null or empty,
 // else the first column's `k`. Throws "hoja desconocida: %s".

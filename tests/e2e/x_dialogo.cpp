@@ -1,0 +1,70 @@
+// Xlib lives here, apart from the tests, whose names its macros would clash with.
+#include "x_dialogo.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <functional>
+
+namespace prueba {
+
+namespace {
+
+Window buscar(Display* d, Window w, const std::string& titulo) {
+  char* nombre = nullptr;
+  if (XFetchName(d, w, &nombre) && nombre) {
+    bool es = titulo == nombre;
+    XFree(nombre);
+    if (es) return w;
+  }
+  Window raiz, padre, *hijos = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &raiz, &padre, &hijos, &n)) return 0;
+  Window r = 0;
+  for (unsigned i = 0; i < n && !r; ++i) r = buscar(d, hijos[i], titulo);
+  if (hijos) XFree(hijos);
+  return r;
+}
+
+// Xlib's default error handler ends the process: a window that goes away while
+// it is searched or answered must only make the call fail.
+int ignorar(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+unsigned long ventana_titulada(const std::string& pantalla, const std::string& titulo) {
+  Display* d = XOpenDisplay(pantalla.c_str());
+  if (!d) return 0;
+  auto previo = XSetErrorHandler(ignorar);
+  Window w = buscar(d, DefaultRootWindow(d), titulo);
+  XSync(d, False);
+  XSetErrorHandler(previo);
+  XCloseDisplay(d);
+  return w;
+}
+
+bool pulsar(const std::string& pantalla, unsigned long ventana, const std::string& tecla, bool alt) {
+  Display* d = XOpenDisplay(pantalla.c_str());
+  if (!d) return false;
+  auto previo = XSetErrorHandler(ignorar);
+  KeyCode k = XKeysymToKeycode(d, XStringToKeysym(tecla.c_str()));
+  KeyCode a = XKeysymToKeycode(d, XK_Alt_L);
+  bool ok = k != 0;
+  if (ok) {
+    XRaiseWindow(d, ventana);
+    XSetInputFocus(d, ventana, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    if (alt) XTestFakeKeyEvent(d, a, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, True, CurrentTime);
+    XTestFakeKeyEvent(d, k, False, CurrentTime);
+    if (alt) XTestFakeKeyEvent(d, a, False, CurrentTime);
+    XSync(d, False);
+  }
+  XSetErrorHandler(previo);
+  XCloseDisplay(d);
+  return ok;
+}
+
+}  // namespace prueba

@@ -1,0 +1,18 @@
+// A person's hand on the program's dialogs under an X server of the test's
+// own: finding a top-level window by its title, and answering a dialog with
+// the keyboard (the dialog's buttons carry mnemonics: Alt+letter presses one).
+#pragma once
+#include <string>
+
+namespace prueba {
+
+// The id of a window titled exactly `titulo` on `pantalla` (searched through
+// the whole window tree), or 0 when there is none.
+unsigned long ventana_titulada(const std::string& pantalla, const std::string& titulo);
+
+// Gives `ventana` the keyboard focus and presses the key named `tecla` (an X
+// keysym name: "Return", "Escape", "s"), with Alt held when `alt`. False when
+// the display or the key cannot be had.
+bool pulsar(const std::string& pantalla, unsigned long ventana, const std::string& tecla, bool alt = false);
+
+}  // namespace prueba
