@@ -307,7 +307,19 @@ json instalar_plantilla(const Paquete& paq, const Plan& p, const std::string& de
   std::set<std::string> tocados{p.id};
   for (const auto& [id, e] : registro::PLANTILLAS.por_id)
     if (misma_carpeta(e.dir, destino)) tocados.insert(id);
-  for (const auto& id : tocados) registro::soltar(id);
+  for (const auto& id : tocados) {
+    if (!registro::ESTADOS.count(id)) continue;
+    // First in line with the workbook on disk, as every operation does: a
+    // version saved in a spreadsheet program meanwhile is read in, not
+    // written over.
+    try {
+      registro::cargar(id);
+    } catch (const std::exception&) {
+      // Changed outside and unreadable: the store writes nothing over it and
+      // keeps the state in memory, which soltar then leaves in place.
+    }
+    registro::soltar(id);
+  }
 
   // The user's workbook is the one the installed manifest names; it stays the
   // data, carried to the name the package's manifest gives when that differs.

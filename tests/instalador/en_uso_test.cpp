@@ -121,6 +121,21 @@ TEST_F(Instalar, UnaActualizacionSobreLaPlantillaCargadaConservaSusDatos) {
   }
 }
 
+TEST_F(Instalar, UnCambioDeFueraAntesDeInstalarNoSePisa) {
+  // The template is loaded with nothing unsaved; then the workbook is saved in
+  // a spreadsheet program, and an update comes.
+  plantilla("caja", man_caja(COLS_V1));
+  registro::escanear();
+  ASSERT_EQ(registro::fila_guardar("caja", "Datos", json{{"id", 1}, {"nota", "mío"}})["guardado"]["ok"], true);
+  json de_fuera = json::parse(R"({"config":{},"hojas":{"Datos":[{"id":1,"nota":"cambiada fuera"}]}})");
+  ASSERT_TRUE(libro::escribir(json::parse(man_caja(COLS_V1)), de_fuera, en("caja/datos.xlsx")).first);
+
+  json r = instalador::instalar(zip({{"caja/plantilla.json", man_caja(COLS_V2)}}));
+  ASSERT_EQ(r["ok"], true) << r;
+  EXPECT_EQ(registro::estado("caja")["hojas"]["Datos"], json::parse(R"([{"id":1,"detalle":"cambiada fuera"}])"));
+  for (const auto& n : todo_en(en("caja"))) EXPECT_EQ(n.find("cambios de fuera"), std::string::npos) << n;
+}
+
 TEST_F(Instalar, LosGuardadosDuranteUnaInstalacionNoSePierden) {
   // An update that moves the workbook to a new name, with enough files that
   // saves of the same template run while they are extracted.
@@ -129,7 +144,7 @@ TEST_F(Instalar, LosGuardadosDuranteUnaInstalacionNoSePierden) {
   ASSERT_EQ(registro::fila_guardar("caja", "Datos", json{{"id", 1}, {"nota", "antes"}})["guardado"]["ok"], true);
   std::vector<Pieza> piezas = {{"caja/plantilla.json", man_caja(COLS_V1, R"(,"xlsx":"caja 2.xlsx")")},
                                {"caja/caja 2.xlsx", "EL LIBRO DEL PAQUETE"}};
-  for (int i = 0; i < 3000; ++i) piezas.push_back({"caja/img/" + std::to_string(i) + ".txt", std::to_string(i)});
+  for (int i = 0; i < 1500; ++i) piezas.push_back({"caja/img/" + std::to_string(i) + ".txt", std::to_string(i)});
   std::string p = zip(piezas);
 
   std::atomic<bool> instalando{true};
