@@ -64,6 +64,13 @@ TEST(InstalarEnLaVentana, ReemplazarUnaPlantillaInstaladaPreguntaPrimero) {
   prueba::PantallaX x;
   ASSERT_FALSE(x.nombre.empty()) << "no pude arrancar Xvfb";
   App app;
+  // The X server starts afresh whenever its last client leaves, and a program
+  // connecting right then fails: the test looks for the dialog with short
+  // connections of its own, so one client stays connected throughout.
+  prueba::Proceso testigo({"/usr/bin/xprop", "-display", x.nombre, "-root", "-spy"}, {"PATH=/usr/bin:/bin"}, "",
+                          app.dir / "xprop.txt", app.dir / "xprop-errores.txt");
+  ASSERT_TRUE(hasta([&] { return !prueba::leer(app.dir / "xprop.txt").empty() || !testigo.vivo(); }));
+  ASSERT_TRUE(testigo.vivo()) << prueba::leer(app.dir / "xprop-errores.txt");
   prueba::escribir(app.dir / "Plantillas/caja/plantilla.json", MANIFIESTO);
   prueba::escribir(app.dir / "Plantillas/caja/vista.html", "<!doctype html><title>vieja</title>");
   auto r = prueba::puente(app, {R"(["fila_guardar", "caja", "Datos", {"id": 1, "nota": "mío"}])"});

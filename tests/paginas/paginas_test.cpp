@@ -449,6 +449,9 @@ TEST_F(Paginas, SoltarUnZipEnElLanzadorInstalaYDiceQuePaso) {
   EXPECT_NE(t.find("Tus datos se conservaron"), std::string::npos) << t;
   EXPECT_EQ(filas_de("arqueo-caja"), antes);
   EXPECT_NE(fs::last_write_time(vista), vista_antes);  // the package's
+  // The update dropped the loaded state: without its workbook the template is
+  // again one never opened, as the later tests expect.
+  fs::remove(libro);
 
   // What cannot be installed says why, and nothing changes.
   struct Caso {
