@@ -95,20 +95,41 @@ json API::guardar_tema(const json& valor) {
   return registro::guardar_tema(valor);
 }
 
+namespace {
+
+// Asks the user before a package replaces installed templates: their views
+// and manifests become the package's (a view reaches its template's data, so
+// this is the user's choice), their data stays.
+bool confirmar_reemplazo(const std::vector<instalador::Reemplazo>& r) {
+  std::string nombres;
+  for (size_t i = 0; i < r.size(); ++i)
+    nombres += (i == 0 ? "" : i + 1 == r.size() ? " y " : ", ") + ("«" + r[i].nombre + "»");
+  const bool una = r.size() == 1;
+  std::string texto =
+      una ? "Este paquete reemplaza la plantilla instalada " + nombres +
+                ".\n\nSu vista pasa a ser la del paquete, y podrá leer y cambiar los datos de la plantilla. "
+                "Tus datos se conservan.\n\nReemplázala solo si confías en quien te dio el paquete."
+          : "Este paquete reemplaza las plantillas instaladas " + nombres +
+                ".\n\nSus vistas pasan a ser las del paquete, y podrán leer y cambiar los datos de esas plantillas. "
+                "Tus datos se conservan.\n\nReemplázalas solo si confías en quien te dio el paquete.";
+  return plataforma::preguntar("Reemplazar plantilla", texto, "_Reemplazar", "_Cancelar");
+}
+
+}  // namespace
+
 json API::instalar_elegir() {
-  // The dialog waits for the user without holding the registry.
+  // The dialogs wait for the user without holding the registry.
   plataforma::Eleccion e = plataforma::elegir_archivo(
       "Instalar una plantilla",
       {{"Plantilla de Cuadrix (*.zip)", {"*.zip", "*.ZIP", "*.Zip"}}, {"Todos los archivos (*.*)", {"*"}}});
   if (!e.error.empty()) return {{"ok", false}, {"error", e.error}};
   if (e.rutas.empty()) return {{"ok", false}, {"cancelado", true}};
-  Cerrojo c(cerrojo());
-  return instalador::instalar(e.rutas.front());
+  return instalador::instalar(e.rutas.front(), confirmar_reemplazo);
 }
 
+// The installer takes the registry lock only for its own short steps.
 json API::instalar_soltado(const json& nombre, const json& datos) {
-  Cerrojo c(cerrojo());
-  return instalador::instalar_desde_base64(nombre, datos);
+  return instalador::instalar_desde_base64(nombre, datos, confirmar_reemplazo);
 }
 
 json API::abrir(const json& pid) { return app::abrir(pid); }

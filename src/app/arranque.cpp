@@ -135,7 +135,7 @@ plataforma::Ventana ventana(bool depurar) {
     if (access(png.c_str(), R_OK) == 0) v.iconos.push_back(png);
   }
   v.atender = [](const json& llamada) { return API().atender(llamada); };
-  v.aparte = {"traer_tasa", "instalar_elegir"};
+  v.aparte = {"traer_tasa", "instalar_elegir", "instalar_soltado"};
   v.antes_de_cerrar = ultima_escritura;
   return v;
 }

@@ -258,6 +258,14 @@ Final terminar(const Apartado& ap) {
 
 std::vector<std::string> recuperar_instalaciones() {
   std::vector<std::string> lineas;
+  // An install extracts a template's files before it records anything (its
+  // workbooks are not touched until then): one cut short there leaves only
+  // its half-written files behind.
+  {
+    std::error_code ec;
+    std::string plantillas = comun::unir(registro::base(), "Plantillas");
+    if (fs::is_directory(plantillas, ec)) quitar_parciales(plantillas);
+  }
   std::string respaldos = comun::unir(registro::base(), "Respaldos");
   std::error_code ec;
   if (!fs::is_directory(respaldos, ec)) return lineas;

@@ -12,7 +12,9 @@
 //                                         file beside it, renamed into place); then
 //                                         the record goes, and each copy that a
 //                                         workbook in place matches
-//   recuperar_instalaciones()             at start: terminar() for every record
+//   recuperar_instalaciones()             at start: removes the half-written files
+//                                         (".cx-parcial") of any install cut short
+//                                         and runs terminar() for every record
 //                                         left behind; one line each on stdout
 //   libro_instalado(carpeta)              the workbook the installed manifest names
 //
@@ -63,7 +65,8 @@ struct Final {
 // listed in `conservados`); after a failure both stay for the next start.
 Final terminar(const Apartado& ap);
 
-// Finds the records that interrupted installs left in <home>/Respaldos and
+// Removes the half-written files that interrupted installs left under
+// <home>/Plantillas, then finds the records they left in <home>/Respaldos and
 // finishes each; prints one line per record to standard output and returns them.
 std::vector<std::string> recuperar_instalaciones();
 

@@ -52,7 +52,7 @@ void Salida::escribir(const char* datos, size_t n) {
   }
 }
 
-void Salida::cerrar(long long mtime_ns, int modo) {
+void Salida::cerrar(long long mtime_ns, int modo, bool sincronizar) {
   if (mtime_ns >= 0) {
     struct timespec t[2];
     t[0].tv_sec = 0;
@@ -62,7 +62,7 @@ void Salida::cerrar(long long mtime_ns, int modo) {
     if (::futimens(fd, t) != 0) fallar("No pude fijar la fecha de", ruta, errno);
   }
   if (modo >= 0 && ::fchmod(fd, static_cast<mode_t>(modo)) != 0) fallar("No pude fijar los permisos de", ruta, errno);
-  if (::fsync(fd) != 0) fallar("No pude escribir", ruta, errno);
+  if (sincronizar && ::fsync(fd) != 0) fallar("No pude escribir", ruta, errno);
   int f = fd;
   fd = -1;
   if (::close(f) != 0) fallar("No pude escribir", ruta, errno);
@@ -143,6 +143,13 @@ void sincronizar_carpeta(const std::string& carpeta) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+void sincronizar_disco(const std::string& carpeta) {
+  int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fallar("No pude abrir la carpeta", carpeta, errno);
+  Cierre cierre{fd};
+  if (::syncfs(fd) != 0) fallar("No pude escribir en el disco de", carpeta, errno);
 }
 
 void escribir_nuevo(const std::string& ruta, const std::string& bytes) {

@@ -7,6 +7,8 @@
 //   poner_en_su_sitio(origen, destino) a copy written beside `destino` and renamed over it
 //   mismos_bytes(a, b)                 whether two files hold the same bytes
 //   escribir_nuevo(ruta, bytes)        a fresh file at `ruta`, replacing what was there
+//   sincronizar_disco(carpeta)         one flush of the whole file system, for many
+//                                      files written without their own
 //
 // Files are flushed to disk before they are closed.
 //
@@ -28,8 +30,9 @@ struct Salida {
 
   void escribir(const char* datos, size_t n);
   // Sets the modification time (nanoseconds since the epoch) and, when `modo`
-  // is given, the file mode; flushes the file to disk and closes it.
-  void cerrar(long long mtime_ns = -1, int modo = -1);
+  // is given, the file mode; flushes the file to disk (unless `sincronizar`
+  // is false: the caller flushes the whole disk later) and closes it.
+  void cerrar(long long mtime_ns = -1, int modo = -1, bool sincronizar = true);
 
   std::string ruta;
   int fd = -1;
@@ -50,6 +53,11 @@ bool mismos_bytes(const std::string& a, const std::string& b);
 
 // Flushes a folder's entries (a rename, a new or removed file) to disk; errors ignored.
 void sincronizar_carpeta(const std::string& carpeta);
+
+// Flushes everything written to the file system that holds `carpeta` (files
+// closed without their own flush, and the folders' entries). Throws
+// std::runtime_error when the system reports a failed write.
+void sincronizar_disco(const std::string& carpeta);
 
 // Writes `bytes` to a fresh file at `ruta` (as Salida with `nuevo`).
 void escribir_nuevo(const std::string& ruta, const std::string& bytes);

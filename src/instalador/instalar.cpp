@@ -1,9 +1,12 @@
 #include "instalador/instalar.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -20,6 +23,7 @@
 #include "instalador/paquete.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
+#include "registro/datos.h"
 
 namespace fs = std::filesystem;
 
@@ -53,45 +57,87 @@ std::vector<std::string> partes_seguras(const std::string& rel) {
 }
 
 // A lock file that a spreadsheet program keeps beside an open workbook
-// (".~lock.datos.xlsx#"): extracted, it would block every later save.
+// (".~lock.datos.xlsx#"): extracted, or made a folder, it would block every
+// later save.
 bool es_archivo_de_bloqueo(const std::string& nombre) {
   return nombre.rfind(".~lock.", 0) == 0 && nombre.back() == '#';
 }
 
-bool misma_ruta(const fs::path& a, const fs::path& b) {
-  if (a.lexically_normal() == b.lexically_normal()) return true;
-  std::error_code ea, eb;
-  auto ca = fs::weakly_canonical(a, ea), cb = fs::weakly_canonical(b, eb);
-  return !ea && !eb && ca == cb;
+bool termina_en(const std::string& s, const std::string& fin) {
+  return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
 }
 
-// Copies every file entry under `prefijo` into `destino`, in archive order,
-// with the template's manifest (entry `manifiesto`) last, so that the template
-// changes only once its other files are in place. Entries that would land on
-// a path of `protegidas` (the user's workbooks) or on the manifest (a second
-// manifest entry for the same folder) are left out, as are lock files.
-void extraer(const Paquete& paq, const std::string& prefijo, const std::string& destino, size_t manifiesto,
-             const std::vector<std::string>& protegidas) {
-  const fs::path ruta_manifiesto = fs::path(destino) / MANIFIESTO;
-  auto uno = [&](size_t i) {
-    const std::string& nombre = paq.nombres[i];
-    if (nombre.compare(0, prefijo.size(), prefijo) != 0) return;
-    auto partes = partes_seguras(nombre.substr(prefijo.size()));
-    if (partes.empty() || es_archivo_de_bloqueo(partes.back())) return;
-    if (!es_archivo_comun(paq, i)) return;  // links and special entries are never created
-    fs::path salida = destino;
-    for (const auto& p : partes) salida /= p;
-    if (i != manifiesto && misma_ruta(salida, ruta_manifiesto)) return;
-    for (const auto& p : protegidas)
-      if (misma_ruta(salida, p)) return;
-    std::error_code ec;
-    fs::create_directories(salida.parent_path(), ec);
-    if (ec) throw std::runtime_error(comun::explicar("No pude crear la carpeta " + salida.parent_path().string(), ec));
-    extraer_entrada(paq, i, salida.string());
-  };
-  for (size_t i = 0; i < paq.nombres.size(); ++i)
-    if (i != manifiesto) uno(i);
-  uno(manifiesto);
+// Whether two folders are the same one, by identity when both exist.
+bool misma_carpeta(const fs::path& a, const fs::path& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return a.lexically_normal() == b.lexically_normal();
+}
+
+// Whether two paths name the same file: the same name in the same folder, the
+// folder compared by identity when it exists (a link may lead to it another
+// way). Only a name that matches costs a look at the disk, so that the check
+// stays cheap for every entry of a large package.
+bool misma_ruta(const fs::path& a, const fs::path& b) {
+  const fs::path na = a.lexically_normal(), nb = b.lexically_normal();
+  if (na == nb) return true;
+  if (na.filename() != nb.filename()) return false;
+  struct stat sa, sb;
+  return ::stat(na.parent_path().c_str(), &sa) == 0 && ::stat(nb.parent_path().c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// True when `ruta` is a name the data store uses beside the workbook `libro`:
+// the workbook's own name and every name that begins with it ("datos.xlsx.tmp"),
+// and the copies it keeps beside it ("datos (cambios de fuera ...).xlsx").
+bool nombre_del_almacen(const fs::path& ruta, const fs::path& libro) {
+  if (ruta.parent_path() != libro.parent_path()) return false;
+  const std::string n = ruta.filename().string(), l = libro.filename().string();
+  if (n.compare(0, l.size(), l) == 0) return true;
+  const std::string tronco = libro.stem().string() + " (", ext = libro.extension().string();
+  return n.size() > tronco.size() + ext.size() && n.compare(0, tronco.size(), tronco) == 0 && termina_en(n, ext);
+}
+
+// True when `ruta` is one of the folders that hold `libro`.
+bool carpeta_de(const fs::path& ruta, const fs::path& libro) {
+  for (fs::path p = libro.parent_path(); p.has_relative_path() && p != p.parent_path(); p = p.parent_path())
+    if (p == ruta) return true;
+  return false;
+}
+
+enum class Destino { extraer, libro, manifiesto, saltar };
+
+// What becomes of an entry whose output would be `destino` joined with `partes`.
+// `libros` are the template's workbooks (lexically normal full paths, whether
+// they exist or not). An entry whose path holds a lock-file name, a partial
+// file's name, or a name the data store uses beside a workbook, at any depth,
+// or that would be a file where a workbook's folder must be, is never extracted.
+Destino destino_de(const fs::path& destino, const std::vector<std::string>& partes,
+                   const std::vector<fs::path>& libros) {
+  fs::path salida = destino.lexically_normal();
+  for (size_t k = 0; k < partes.size(); ++k) {
+    if (es_archivo_de_bloqueo(partes[k]) || termina_en(partes[k], ".cx-parcial")) return Destino::saltar;
+    salida /= partes[k];
+    const bool ultima = k + 1 == partes.size();
+    for (const auto& l : libros) {
+      if (ultima && misma_ruta(salida, l)) return Destino::libro;
+      if (nombre_del_almacen(salida, l) || (ultima && carpeta_de(salida, l))) return Destino::saltar;
+    }
+  }
+  if (misma_ruta(salida, destino / MANIFIESTO)) return Destino::manifiesto;
+  return Destino::extraer;
+}
+
+fs::path salida_de(const std::string& destino, const std::vector<std::string>& partes) {
+  fs::path salida = destino;
+  for (const auto& p : partes) salida /= p;
+  return salida;
+}
+
+void crear_carpeta(const fs::path& carpeta) {
+  std::error_code ec;
+  fs::create_directories(carpeta, ec);
+  if (ec) throw std::runtime_error(comun::explicar("No pude crear la carpeta " + carpeta.string(), ec));
 }
 
 // The workbook a manifest names inside `destino`: its `xlsx`, "datos.xlsx"
@@ -108,55 +154,203 @@ bool es_archivo(const std::string& ruta) {
   return !ruta.empty() && fs::is_regular_file(ruta, ec);
 }
 
-// Installs the template whose manifest is entry `indice` (parsed: `man`) into the
-// templates folder. Returns its record for `puestas`, or nothing with a warning in `aviso`.
-std::optional<json> instalar_plantilla(const Paquete& paq, const std::string& prefijo, size_t indice,
-                                       const json& man, std::string& aviso) {
-  const json* idv = comun::miembro(man, "id");
-  if (registro::sin_valor(idv)) {
-    aviso = "una plantilla del zip no tiene id";
-    return std::nullopt;
-  }
-  if (!idv->is_string() || !comun::nombre_simple(idv->get<std::string>())) {
-    aviso = "una plantilla del zip tiene un id que no sirve como nombre de carpeta: " + comun::texto(*idv);
-    return std::nullopt;
-  }
-  const std::string id = idv->get<std::string>();
-  // A template the launcher would not list is not installed at all.
-  if (std::string f = registro::fallo_de_manifiesto(man); !f.empty()) {
-    aviso = "la plantilla " + id + " del zip no se puede usar (" + f + ")";
-    return std::nullopt;
-  }
-  const std::string destino = comun::unir(registro::carpeta_plantillas(), id);
+bool existe(const fs::path& ruta) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(ruta, ec));
+}
 
-  // The user's workbook is the one the installed manifest names; the one the
-  // package's manifest names is kept as well. No entry of the package replaces
-  // either. A workbook under a new name starts as a copy of the user's.
+// One template of the package that will be installed.
+struct Plan {
+  std::string prefijo;  // its entries' common beginning
+  std::string lugar;    // the prefix as the user reads it ("/" for the root)
+  size_t indice = 0;    // its manifest's entry
+  json man;             // its manifest, checked as the scan checks it
+  std::string id;
+};
+
+// Reads and checks the manifest of every prefix. Skipped templates leave their
+// warning in `avisos`. Throws for a manifest that is JSON but no object.
+std::vector<Plan> planear(const Paquete& paq, const std::set<std::string>& prefijos, json& avisos) {
+  const std::string manifiesto = MANIFIESTO;
+  std::vector<Plan> planes;
+  std::map<std::string, std::string> lugar_de_id;  // id -> where in the package it is installed from
+  for (const auto& prefijo : prefijos) {
+    Plan p;
+    p.prefijo = prefijo;
+    p.lugar = prefijo.empty() ? "/" : prefijo;
+    while (paq.nombres[p.indice] != prefijo + manifiesto) ++p.indice;  // the first entry of that name
+    std::string bytes, error;
+    std::optional<json> man;
+    if (leer_entrada(paq, p.indice, bytes, error)) man = comun::json_de_texto(bytes, error);
+    if (!man) {
+      avisos.push_back("manifiesto ilegible en " + p.lugar + " (" + error + ")");
+      continue;
+    }
+    if (!man->is_object())
+      throw std::runtime_error("El manifiesto " + prefijo + manifiesto + " del .zip no es un objeto JSON.");
+    // Two folders of one package for the same template: the first one stays.
+    std::string id = registro::id_de_manifiesto(*man);
+    if (auto otro = lugar_de_id.find(id); !id.empty() && otro != lugar_de_id.end()) {
+      avisos.push_back("el zip trae dos plantillas con el id " + id + ": instalé la de " + otro->second +
+                       " y dejé la de " + p.lugar);
+      continue;
+    }
+    const json* idv = comun::miembro(*man, "id");
+    if (registro::sin_valor(idv)) {
+      avisos.push_back("una plantilla del zip no tiene id");
+      continue;
+    }
+    if (!idv->is_string() || !comun::nombre_simple(idv->get<std::string>())) {
+      avisos.push_back("una plantilla del zip tiene un id que no sirve como nombre de carpeta: " +
+                       comun::texto(*idv));
+      continue;
+    }
+    // A template the launcher would not list is not installed at all.
+    if (std::string f = registro::fallo_de_manifiesto(*man); !f.empty()) {
+      avisos.push_back("la plantilla " + id + " del zip no se puede usar (" + f + ")");
+      continue;
+    }
+    p.id = id;
+    p.man = std::move(*man);
+    lugar_de_id[id] = p.lugar;
+    planes.push_back(std::move(p));
+  }
+  return planes;
+}
+
+bool del_plan(const Paquete& paq, size_t i, const Plan& p) {
+  const std::string& n = paq.nombres[i];
+  return n.compare(0, p.prefijo.size(), p.prefijo) == 0 && !n.empty() && n.back() != '/';
+}
+
+// "" when the package keeps within the bounds of paquete.h; otherwise why not.
+std::string fuera_de_medida(const Paquete& paq, const std::vector<Plan>& planes) {
+  std::uint64_t total = 0;
+  for (const auto& p : planes) {
+    for (size_t i = 0; i < paq.nombres.size(); ++i) {
+      if (!del_plan(paq, i, p)) continue;
+      if (std::string f = fallo_de_medida(paq, i); !f.empty()) return f;
+      total += medida(paq, i).tam;
+    }
+  }
+  if (total <= TAMANO_MAXIMO) return "";
+  return "Ese .zip no se puede instalar: descomprimido ocuparía " + tamano_legible(total) +
+         ", y una instalación no puede pasar de " + tamano_legible(TAMANO_MAXIMO) + ". No instalé nada.";
+}
+
+std::string nombre_de_tarjeta(const std::string& id, const json& man) {
+  const json* n = comun::miembro(man, "nombre");
+  return n ? comun::texto(*n) : id;
+}
+
+// The installed templates that the plans replace: those of the same id, and
+// any other that lives in a destination folder. Rescans first.
+std::vector<Reemplazo> lo_que_reemplaza(const std::vector<Plan>& planes, const std::string& plantillas) {
+  registro::Candado c(registro::cerrojo());
+  const registro::Catalogo& cat = registro::escanear();
+  std::vector<Reemplazo> r;
+  std::set<std::string> vistos;
+  for (const auto& p : planes) {
+    const std::string destino = comun::unir(plantillas, p.id);
+    for (const auto& id : cat.orden) {
+      const registro::Entrada& e = cat.por_id.at(id);
+      if ((id == p.id || misma_carpeta(e.dir, destino)) && vistos.insert(id).second)
+        r.push_back({id, nombre_de_tarjeta(id, *e.man)});
+    }
+  }
+  return r;
+}
+
+// Extracts the template's entries that need no registry: everything but its
+// manifest and its workbooks, whose entries are listed in `diferidas` for the
+// last step. Files are flushed to disk together at the end.
+void extraer_sin_registro(const Paquete& paq, const Plan& p, const std::string& destino,
+                          const std::vector<fs::path>& libros, std::vector<std::pair<size_t, fs::path>>& diferidas) {
+  crear_carpeta(destino);
+  for (size_t i = 0; i < paq.nombres.size(); ++i) {
+    if (!del_plan(paq, i, p) || i == p.indice) continue;
+    auto partes = partes_seguras(paq.nombres[i].substr(p.prefijo.size()));
+    if (partes.empty() || !es_archivo_comun(paq, i)) continue;  // links and special entries are never created
+    Destino d = destino_de(destino, partes, libros);
+    if (d == Destino::libro) diferidas.emplace_back(i, salida_de(destino, partes));
+    if (d != Destino::extraer) continue;
+    fs::path salida = salida_de(destino, partes);
+    crear_carpeta(salida.parent_path());
+    extraer_entrada(paq, i, salida.string(), false);
+  }
+  sincronizar_disco(destino);
+}
+
+// Installs one planned template into `destino`. Returns its record for `puestas`.
+json instalar_plantilla(const Paquete& paq, const Plan& p, const std::string& destino) {
+  // The workbooks as the manifests name them now; the last step looks again
+  // under the lock, so the two only serve to keep the entries off them.
+  std::vector<fs::path> libros;
+  for (const auto& l : {libro_instalado(destino), libro_del_paquete(p.man, destino)})
+    if (!l.empty()) libros.push_back(fs::path(l).lexically_normal());
+  std::vector<std::pair<size_t, fs::path>> diferidas;
+  try {
+    extraer_sin_registro(paq, p, destino, libros, diferidas);
+  } catch (const std::exception& e) {
+    // Nothing of the template's workbooks or manifest was touched yet.
+    std::string que = e.what();
+    const std::string libro = libro_instalado(destino);
+    if (!es_archivo(libro)) throw;
+    throw std::runtime_error(que + (!que.empty() && que.back() == '.' ? " " : ". ") + "Tu libro está completo en " +
+                             libro);
+  }
+
+  registro::Candado candado(registro::cerrojo());
+  // The loaded states of what the template replaces are written (with the
+  // manifest they were read with) and dropped: the next call reads the
+  // workbook again with the new manifest.
+  std::set<std::string> tocados{p.id};
+  for (const auto& [id, e] : registro::PLANTILLAS.por_id)
+    if (misma_carpeta(e.dir, destino)) tocados.insert(id);
+  for (const auto& id : tocados) {
+    if (!registro::ESTADOS.count(id)) continue;
+    // First in line with the workbook on disk, as every operation does: a
+    // version saved in a spreadsheet program meanwhile is read in, not
+    // written over.
+    try {
+      registro::cargar(id);
+    } catch (const std::exception&) {
+      // Changed outside and unreadable: the store writes nothing over it and
+      // keeps the state in memory, which soltar then leaves in place.
+    }
+    registro::soltar(id);
+  }
+
+  // The user's workbook is the one the installed manifest names; it stays the
+  // data, carried to the name the package's manifest gives when that differs.
+  // A file already at that name is set aside with it and stays aside.
   const std::string instalado = libro_instalado(destino);
-  const std::string nuevo = libro_del_paquete(man, destino);
-  std::vector<std::string> libros;
+  const std::string nuevo = libro_del_paquete(p.man, destino);
+  std::vector<std::string> existentes;
   for (const auto& l : {instalado, nuevo})
-    if (es_archivo(l) && (libros.empty() || libros.front() != l)) libros.push_back(l);
+    if (es_archivo(l) && (existentes.empty() || existentes.front() != l)) existentes.push_back(l);
   std::optional<Llevar> llevar;
-  std::error_code ec_nuevo;
-  if (!nuevo.empty() && nuevo != instalado && es_archivo(instalado) &&
-      !fs::exists(fs::symlink_status(nuevo, ec_nuevo)))
-    llevar = Llevar{instalado, nuevo};
-  std::vector<std::string> protegidas = libros;
-  if (llevar) protegidas.push_back(nuevo);
+  if (!nuevo.empty() && nuevo != instalado && es_archivo(instalado)) llevar = Llevar{instalado, nuevo};
 
   // Set aside and recorded before anything changes, so that a start after a
   // crash finds them (recuperar_instalaciones).
-  std::optional<Apartado> ap = apartar(id, destino, libros, llevar);
+  std::optional<Apartado> ap = apartar(p.id, destino, existentes, llevar);
   try {
-    std::error_code ec;
-    fs::create_directories(destino, ec);
-    if (ec) throw std::runtime_error(comun::explicar("No pude crear la carpeta " + destino, ec));
     if (llevar) {
-      fs::create_directories(fs::path(nuevo).parent_path(), ec);
+      crear_carpeta(fs::path(nuevo).parent_path());
       poner_en_su_sitio(instalado, nuevo, ap->libros.front().modo);
     }
-    extraer(paq, prefijo, destino, indice, protegidas);
+    // A package's workbook goes only where no workbook is; a later entry of
+    // the same name replaces an earlier one, as for every other file.
+    std::set<fs::path> libres;
+    for (const auto& [i, salida] : diferidas)
+      if (!existe(salida)) libres.insert(salida);
+    for (const auto& [i, salida] : diferidas) {
+      if (!libres.count(salida)) continue;
+      crear_carpeta(salida.parent_path());
+      extraer_entrada(paq, i, salida.string());
+    }
+    extraer_entrada(paq, p.indice, comun::unir(destino, MANIFIESTO));
   } catch (const std::exception& e) {
     // Whatever was extracted stays; the user's workbook is checked and put back
     // if it is missing, and the message says where it is.
@@ -165,74 +359,72 @@ std::optional<json> instalar_plantilla(const Paquete& paq, const std::string& pr
     std::string donde;
     for (const auto& x : f.fallos) donde += "; " + x;
     std::string que = e.what();
-    if (f.fallos.empty()) donde = (!que.empty() && que.back() == '.' ? " " : ". ") + std::string("Tu libro está completo en ") +
-                                  ap->libros.front().ruta;
+    if (f.fallos.empty())
+      donde = (!que.empty() && que.back() == '.' ? " " : ". ") + std::string("Tu libro está completo en ") +
+              ap->libros.front().ruta;
     throw std::runtime_error(que + donde);
   }
+  std::string aparte;
   if (ap) {
     Final f = terminar(*ap);
     if (!f.fallos.empty()) {
       std::string todos;
       for (const auto& x : f.fallos) todos += (todos.empty() ? "" : "; ") + x;
-      throw std::runtime_error("La plantilla " + id + " quedó instalada, pero " + todos);
+      throw std::runtime_error("La plantilla " + p.id + " quedó instalada, pero " + todos);
     }
+    // The only copy no workbook matches is that of the file the user's
+    // workbook was carried over.
+    if (!f.conservados.empty()) aparte = f.conservados.front();
   }
+  // The catalogue follows the manifest before the lock goes, so that no call
+  // meets the new manifest with the old entry.
+  registro::escanear();
 
   json r;
-  r["id"] = id;
-  const json* nombre = comun::miembro(man, "nombre");
-  r["nombre"] = nombre ? *nombre : json(id);
+  r["id"] = p.id;
+  const json* nombre = comun::miembro(p.man, "nombre");
+  r["nombre"] = nombre ? *nombre : json(p.id);
   r["actualizada"] = ap.has_value();
+  if (!aparte.empty()) r["aparte"] = aparte;
   return r;
+}
+
+std::mutex& una_instalacion() {
+  static std::mutex m;
+  return m;
 }
 
 }  // namespace
 
-json instalar(const json& ruta_zip) {
-  registro::Candado candado(registro::cerrojo());
+json instalar(const json& ruta_zip, const Confirmar& confirmar) {
+  // Two installs at once would extract into the same folders.
+  std::lock_guard<std::mutex> turno(una_instalacion());
   std::string ruta = ruta_zip.is_string() ? ruta_zip.get<std::string>() : "";
   std::error_code ec;
   if (ruta.empty() || !fs::exists(ruta, ec)) return fallo("No encuentro ese archivo.");
   auto paq = abrir_paquete(ruta);
   if (!paq) return fallo("Ese archivo no es un .zip válido.");
+  if (paq->total > ENTRADAS_MAXIMAS)
+    return fallo("Ese .zip no se puede instalar: trae " + std::to_string(paq->total) +
+                 " archivos, y una instalación no puede pasar de " + std::to_string(ENTRADAS_MAXIMAS) +
+                 ". No instalé nada.");
 
   const std::string manifiesto = MANIFIESTO;
   std::set<std::string> prefijos;  // UTF-8 bytes sort by code point
   for (const auto& n : paq->nombres)
-    if (n.size() >= manifiesto.size() && n.compare(n.size() - manifiesto.size(), manifiesto.size(), manifiesto) == 0)
-      prefijos.insert(n.substr(0, n.size() - manifiesto.size()));
+    if (termina_en(n, manifiesto)) prefijos.insert(n.substr(0, n.size() - manifiesto.size()));
   if (prefijos.empty()) return fallo("Ese .zip no trae ninguna plantilla de Cuadrix.");
 
   json puestas = json::array();
   json avisos = json::array();
-  std::map<std::string, std::string> lugar_de_id;  // id -> where in the package it was installed from
-  for (const auto& prefijo : prefijos) {
-    const std::string lugar = prefijo.empty() ? "/" : prefijo;
-    size_t i = 0;
-    while (paq->nombres[i] != prefijo + manifiesto) ++i;  // the first entry of that name
-    std::string bytes, error;
-    std::optional<json> man;
-    if (leer_entrada(*paq, i, bytes, error)) man = comun::json_de_texto(bytes, error);
-    if (!man) {
-      avisos.push_back("manifiesto ilegible en " + lugar + " (" + error + ")");
-      continue;
-    }
-    if (!man->is_object())
-      throw std::runtime_error("El manifiesto " + prefijo + manifiesto + " del .zip no es un objeto JSON.");
-    // Two folders of one package for the same template: the first one installed stays.
-    std::string id = registro::id_de_manifiesto(*man);
-    if (auto otro = lugar_de_id.find(id); !id.empty() && otro != lugar_de_id.end()) {
-      avisos.push_back("el zip trae dos plantillas con el id " + id + ": instalé la de " + otro->second +
-                       " y dejé la de " + lugar);
-      continue;
-    }
-    std::string aviso;
-    if (auto puesta = instalar_plantilla(*paq, prefijo, i, *man, aviso)) {
-      lugar_de_id[id] = lugar;
-      puestas.push_back(std::move(*puesta));
-    } else {
-      avisos.push_back(aviso);
-    }
+  std::vector<Plan> planes = planear(*paq, prefijos, avisos);
+  if (std::string f = fuera_de_medida(*paq, planes); !f.empty()) return fallo(f);
+  if (!planes.empty()) {
+    const std::string plantillas = registro::carpeta_plantillas();
+    std::vector<Reemplazo> reemplazos = lo_que_reemplaza(planes, plantillas);
+    // Asked with no lock held: the other calls go on while the user decides.
+    if (confirmar && !reemplazos.empty() && !confirmar(reemplazos)) return {{"ok", false}, {"cancelado", true}};
+    for (const auto& p : planes) puestas.push_back(instalar_plantilla(*paq, p, comun::unir(plantillas, p.id)));
   }
   paq.reset();
   registro::escanear();
@@ -255,8 +447,7 @@ std::string _ruta_soltado(const json& nombre) {
   return comun::unir(comun::carpeta_temporal(), "cuadrix_" + ultimo);
 }
 
-json instalar_desde_base64(const json& nombre, const json& datos) {
-  registro::Candado candado(registro::cerrojo());
+json instalar_desde_base64(const json& nombre, const json& datos, const Confirmar& confirmar) {
   if (!datos.is_string()) return fallo("No pude leer el archivo (no llegó el contenido como texto).");
   std::string_view texto = datos.get_ref<const std::string&>();
   if (auto coma = texto.find(','); coma != std::string_view::npos) texto.remove_prefix(coma + 1);
@@ -273,7 +464,7 @@ json instalar_desde_base64(const json& nombre, const json& datos) {
   } borrar{ruta};
   escribir_nuevo(ruta, *bytes);
   bytes.reset();  // the package is on disk now; do not hold it twice
-  return instalar(json(ruta));
+  return instalar(json(ruta), confirmar);
 }
 
 }  // namespace instalador

@@ -44,6 +44,8 @@ std::unique_ptr<Paquete> abrir_paquete(const std::string& ruta) {
   auto p = std::make_unique<Paquete>();
   p->z = z;
   zip_int64_t n = zip_get_num_entries(z, 0);
+  p->total = n > 0 ? static_cast<size_t>(n) : 0;
+  if (p->total > ENTRADAS_MAXIMAS) return p;  // refused by the caller; its names are not worth reading
   for (zip_int64_t i = 0; i < n; ++i) {
     const char* nombre = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_STRICT);
     if (!nombre)
@@ -102,7 +104,35 @@ bool es_archivo_comun(const Paquete& p, size_t i) {
   return (modo & S_IFMT) == 0 || S_ISREG(modo);
 }
 
-void extraer_entrada(const Paquete& p, size_t i, const std::string& ruta) {
+Medida medida(const Paquete& p, size_t i) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(p.z, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+    throw std::runtime_error(fallo_zip("No pude leer el tamaño de " + p.nombres[i] + " en el .zip", zip_get_error(p.z)));
+  return {st.size, st.comp_size};
+}
+
+std::string tamano_legible(std::uint64_t bytes) {
+  const std::uint64_t MIB = std::uint64_t(1) << 20, GIB = std::uint64_t(1) << 30;
+  if (bytes >= GIB) {
+    // One decimal, with the comma a Spanish reader expects.
+    std::uint64_t decimas = (bytes * 10 + GIB / 2) / GIB;
+    return std::to_string(decimas / 10) + "," + std::to_string(decimas % 10) + " GiB";
+  }
+  if (bytes >= MIB) return std::to_string((bytes + MIB / 2) / MIB) + " MiB";
+  return std::to_string((bytes + 1023) / 1024) + " KiB";
+}
+
+std::string fallo_de_medida(const Paquete& p, size_t i) {
+  Medida m = medida(p, i);
+  if (m.tam < PROPORCION_DESDE || m.tam <= PROPORCION_MAXIMA * m.comprimido) return "";
+  return "Ese .zip no se puede instalar: su archivo «" + p.nombres[i] + "» ocuparía " + tamano_legible(m.tam) +
+         " al descomprimirlo, más de mil veces lo que ocupa comprimido. Un .zip así está hecho para llenar el "
+         "disco; no instalé nada.";
+}
+
+void extraer_entrada(const Paquete& p, size_t i, const std::string& ruta, bool sincronizar) {
+  const std::uint64_t declarado = medida(p, i).tam;
   Lectura l;
   l.f = zip_fopen_index(p.z, i, 0);
   if (!l.f)
@@ -113,14 +143,22 @@ void extraer_entrada(const Paquete& p, size_t i, const std::string& ruta) {
   try {
     Salida out(parcial, true, 0666);
     char buf[1 << 16];
+    std::uint64_t leidos = 0;
     for (;;) {
       zip_int64_t n = zip_fread(l.f, buf, sizeof buf);
       if (n < 0)
         throw std::runtime_error(fallo_zip("No pude leer " + p.nombres[i] + " del .zip", zip_file_get_error(l.f)));
       if (n == 0) break;
+      // The bounds were checked on the declared sizes: an entry that brings
+      // more is stopped here, before it writes more than it said.
+      leidos += static_cast<std::uint64_t>(n);
+      if (leidos > declarado)
+        throw std::runtime_error("El archivo «" + p.nombres[i] +
+                                 "» del .zip trae más datos de los que declara: el .zip está dañado o fue "
+                                 "manipulado. Descárgalo otra vez y vuelve a instalarlo.");
       out.escribir(buf, static_cast<size_t>(n));
     }
-    out.cerrar();
+    out.cerrar(-1, -1, sincronizar);
     if (std::rename(parcial.c_str(), ruta.c_str()) != 0) {
       const int err = errno;
       throw std::runtime_error(comun::explicar("No pude escribir " + ruta, err));

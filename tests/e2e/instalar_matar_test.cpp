@@ -1,7 +1,8 @@
-// Installing a package over a template that holds the user's data, with the
-// real program killed (SIGKILL) at random moments of the install, each round
-// followed by a fresh start: after every start the user's workbook is whole and
-// current under the name the installed manifest gives.
+// Installing a package over a template that holds the user's data and is
+// loaded in the program, with the real program killed (SIGKILL) at random
+// moments of the install, each round followed by a fresh start: after every
+// start the user's workbook is whole and current under the name the installed
+// manifest gives.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -11,31 +12,15 @@
 #include <random>
 
 #include "app_prueba.h"
+#include "base64_prueba.h"
 #include "instalador/paquete_prueba.h"
+#include "libro/libro.h"
 
 namespace fs = std::filesystem;
 using prueba::App;
 using prueba::Pieza;
 
 namespace {
-
-std::string base64(const std::string& s) {
-  static const char* A = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string r;
-  size_t i = 0;
-  for (; i + 2 < s.size(); i += 3) {
-    unsigned v = (unsigned char)s[i] << 16 | (unsigned char)s[i + 1] << 8 | (unsigned char)s[i + 2];
-    r += {A[v >> 18], A[(v >> 12) & 63], A[(v >> 6) & 63], A[v & 63]};
-  }
-  if (i + 1 == s.size()) {
-    unsigned v = (unsigned char)s[i] << 16;
-    r += {A[v >> 18], A[(v >> 12) & 63], '=', '='};
-  } else if (i + 2 == s.size()) {
-    unsigned v = (unsigned char)s[i] << 16 | (unsigned char)s[i + 1] << 8;
-    r += {A[v >> 18], A[(v >> 12) & 63], A[(v >> 6) & 63], '='};
-  }
-  return r;
-}
 
 const char* const HOJAS = R"("hojas":[{"nombre":"Datos","cols":[{"k":"id","tipo":"entero"},{"k":"nota","tipo":"texto"}]}])";
 
@@ -56,7 +41,7 @@ std::string paquete(const App& app, const std::string& nombre, const std::string
   }
   std::string zip = app.dir / (nombre + ".zip");
   prueba::hacer_zip(zip, piezas);
-  return json::array({"instalar_soltado", nombre + ".zip", base64(prueba::leer(zip))}).dump() + "\n";
+  return json::array({"instalar_soltado", nombre + ".zip", prueba::base64(prueba::leer(zip))}).dump() + "\n";
 }
 
 // Copies a folder tree (files and folders only).
@@ -133,8 +118,7 @@ TEST(InstalarMatando, ElLibroDelUsuarioSobreviveACadaKill) {
                           env);
   ASSERT_EQ(r.size(), 2u);
   ASSERT_EQ(r[1]["r"]["guardado"]["ok"], true) << r[1];
-  const std::string libro_usuario = prueba::leer(app.dir / "Plantillas/caja/datos.xlsx");
-  ASSERT_FALSE(libro_usuario.empty());
+  const json datos_usuario = json::parse(R"([{"id": 1, "nota": "mío"}])");
   copiar_arbol(app.dir / "Plantillas/caja", app.dir / "instalada");
 
   const std::vector<std::string> instalar = {paquete(app, "mismo", "datos.xlsx"), paquete(app, "otro", "caja 2.xlsx")};
@@ -142,7 +126,7 @@ TEST(InstalarMatando, ElLibroDelUsuarioSobreviveACadaKill) {
   // Each program start: what a start after a kill shows. Returns false (with
   // a test failure) when something is wrong; counts the starts that finished a
   // cut-short install.
-  int recuperados = 0;
+  int recuperados = 0, cortadas = 0;
   auto comprobar = [&](Puente& p) {
     std::string linea = p.leer(120);
     if (linea.empty()) {
@@ -158,15 +142,25 @@ TEST(InstalarMatando, ElLibroDelUsuarioSobreviveACadaKill) {
       return false;
     }
     std::string xlsx = man.value("xlsx", "datos.xlsx");
-    if (prueba::leer(app.dir / ("Plantillas/caja/" + xlsx)) != libro_usuario) {
-      ADD_FAILURE() << "el libro " << xlsx << " no es el del usuario";
+    // The install writes the loaded state before it goes on: the bytes may be
+    // new, the data may not.
+    json filas;
+    try {
+      filas = libro::leer(man, app.dir / ("Plantillas/caja/" + xlsx))["hojas"]["Datos"];
+    } catch (const std::exception& e) {
+      filas = e.what();
+    }
+    if (filas != datos_usuario) {
+      ADD_FAILURE() << "el libro " << xlsx << " no tiene los datos del usuario: " << filas;
       return false;
     }
     json e = json::parse(linea, nullptr, false);
-    EXPECT_EQ(e["r"]["hojas"]["Datos"], json::parse(R"([{"id": 1, "nota": "mío"}])")) << linea;
+    EXPECT_EQ(e["r"]["hojas"]["Datos"], datos_usuario) << linea;
     EXPECT_FALSE(fs::exists(app.dir / ("Plantillas/caja/.~lock." + xlsx + "#")));
-    for (const auto& f : fs::recursive_directory_iterator(app.dir / "Plantillas/caja"))
+    for (const auto& f : fs::recursive_directory_iterator(app.dir / "Plantillas/caja")) {
       EXPECT_EQ(f.path().string().find(".cx-parcial"), std::string::npos) << "archivo a medias: " << f.path();
+      EXPECT_EQ(f.path().string().find("(cambios de fuera"), std::string::npos) << "copia de más: " << f.path();
+    }
     for (const auto& f : fs::directory_iterator(app.dir / "Respaldos/caja"))
       EXPECT_NE(f.path().filename().string().rfind(".instalacion ", 0), 0u) << "registro sin terminar: " << f.path();
     return true;
@@ -176,7 +170,7 @@ TEST(InstalarMatando, ElLibroDelUsuarioSobreviveACadaKill) {
   long long duracion;
   {
     Puente p(app, env, errores);
-    p.enviar(R"(["hoy"])" "\n");
+    p.enviar(R"(["estado", "caja"])" "\n");
     ASSERT_FALSE(p.leer(120).empty()) << prueba::leer(errores);
     auto t0 = std::chrono::steady_clock::now();
     p.enviar(instalar[1]);
@@ -190,25 +184,36 @@ TEST(InstalarMatando, ElLibroDelUsuarioSobreviveACadaKill) {
   int ronda = 0;
   for (; ronda < RONDAS; ++ronda) {
     SCOPED_TRACE("ronda " + std::to_string(ronda));
-    // The start checks what the previous kill left; then, with the template as
-    // the user had it, the install that this round's kill cuts.
+    // A start checks what the previous kill left; then, with the template as
+    // the user had it and loaded (as its view would have it), the install that
+    // this round's kill cuts.
+    {
+      Puente p(app, env, errores);
+      p.enviar(R"(["estado", "caja"])" "\n");
+      if (!comprobar(p)) break;
+    }
+    copiar_arbol(app.dir / "instalada", app.dir / "Plantillas/caja");
     Puente p(app, env, errores);
     p.enviar(R"(["estado", "caja"])" "\n");
-    if (!comprobar(p)) break;
-    copiar_arbol(app.dir / "instalada", app.dir / "Plantillas/caja");
+    ASSERT_FALSE(p.leer(120).empty()) << prueba::leer(errores);
     p.enviar(instalar[ronda % 2]);
     std::this_thread::sleep_for(
         std::chrono::microseconds(std::uniform_int_distribution<long long>(0, duracion)(azar)));
     p.matar();
+    waitpid(p.pid, nullptr, 0);
+    p.pid = -1;
+    // Cut inside the install: some of the package's files came, its manifest did not.
+    if (fs::exists(app.dir / "Plantillas/caja/img") &&
+        prueba::leer(app.dir / "Plantillas/caja/plantilla.json").find("Caja nueva") == std::string::npos)
+      ++cortadas;
   }
   {
     Puente p(app, env, errores);
     p.enviar(R"(["estado", "caja"])" "\n");
     comprobar(p);
   }
-  std::printf("[ rondas ] %d rondas de kill -9 durante la instalación; %d arranques terminaron una instalación "
-              "cortada (una instalación entera: %lld ms)\n",
-              ronda, recuperados, duracion / 1000);
-  EXPECT_EQ(ronda, RONDAS);
-  EXPECT_GT(recuperados, 0);  // kills did fall inside installs
+  std::printf("[ rondas ] %d rondas de kill -9 durante la instalación; %d cortadas a medio extraer; %d arranques "
+              "terminaron una instalación cortada después (una instalación entera: %lld ms)\n",
+              ronda, cortadas, recuperados, duracion / 1000);
+  EXPECT_GT(cortadas + recuperados, 0);  // kills did fall inside installs
 }

@@ -195,7 +195,8 @@ TEST_F(DiscoLleno, AlLlevarElLibroNadaSePierde) {
     }
     EXPECT_EQ(prueba::leer(libro), datos);
     EXPECT_EQ(prueba::leer(dir + "/plantilla.json"), R"({"id":"caja"})");  // the template still opens it
-    EXPECT_EQ(nombres_en(dir), (std::set<std::string>{"datos.xlsx", "plantilla.json"}));
+    // The view came before the workbook's turn and stays; nothing half-written does.
+    EXPECT_EQ(nombres_en(dir), (std::set<std::string>{"datos.xlsx", "plantilla.json", "vista.html"}));
   }
   agrandar();
   json r = instalador::instalar(p);

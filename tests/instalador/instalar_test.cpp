@@ -2,60 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <set>
 
-#include "paquete_prueba.h"
-#include "registro/base_prueba.h"
+#include "instalar_prueba.h"
 
 namespace fs = std::filesystem;
+using prueba::HACE_TIEMPO;
+using prueba::manifiesto;
 using prueba::Pieza;
-
-namespace {
-
-// Every path below `raiz`, relative to it (links are listed, not followed).
-std::set<std::string> todo_en(const std::string& raiz) {
-  std::set<std::string> r;
-  for (auto& e : fs::recursive_directory_iterator(raiz)) r.insert(fs::relative(e.path(), raiz).string());
-  return r;
-}
-
-std::string manifiesto(const std::string& id, const std::string& resto = "") {
-  return R"({"id":")" + id + R"(","hojas":[])" + resto + "}";
-}
-
-const auto HACE_TIEMPO = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
-
-}  // namespace
-
-// A home folder of its own, and the system's temporary folder pointed at a fresh
-// folder so that what the installer leaves there can be seen.
-class Instalar : public ConBase {
- protected:
-  prueba::Carpeta tmp;
-  std::string tmp_antes;
-  void SetUp() override {
-    ConBase::SetUp();
-    if (const char* t = std::getenv("TMPDIR")) tmp_antes = t;
-    setenv("TMPDIR", tmp.str().c_str(), 1);
-  }
-  void TearDown() override {
-    if (tmp_antes.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", tmp_antes.c_str(), 1);
-    ConBase::TearDown();
-  }
-  std::string zip(const std::vector<Pieza>& piezas, const std::string& nombre = "paquete.zip") {
-    std::string ruta = casa / nombre;
-    prueba::hacer_zip(ruta, piezas);
-    return ruta;
-  }
-  std::string en(const std::string& rel) { return casa / ("Plantillas/" + rel); }
-};
+using prueba::todo_en;
 
 TEST_F(Instalar, InstalaYLuegoActualizaSinPerderElLibro) {
   struct Caso {
@@ -285,23 +240,14 @@ TEST_F(Instalar, UnFalloDevuelveElLibroAntesDeInformar) {
   // The manifest comes last, so the half-installed template keeps none; no partial file stays.
   EXPECT_EQ(todo_en(en("b")), (std::set<std::string>{"datos.xlsx"}));
   EXPECT_TRUE(todo_en(tmp.str()).empty());
-  // Only the dated backup stays in Respaldos: no set-aside copy, no record.
-  ASSERT_EQ(todo_en(casa / "Respaldos/b").size(), 1u);
-  EXPECT_EQ(prueba::leer(casa / ("Respaldos/b/" + *todo_en(casa / "Respaldos/b").begin())), "MIS DATOS");
-  EXPECT_EQ(registro::PLANTILLAS.size(), 0u);  // a failed call does not rescan
+  // The failure came before the workbook's turn: nothing was set aside.
+  EXPECT_FALSE(fs::exists(casa / "Respaldos/b"));
+  // The template finished before the failure is listed at once; the other is not.
+  EXPECT_TRUE(registro::PLANTILLAS.buscar("a"));
+  EXPECT_FALSE(registro::PLANTILLAS.buscar("b"));
 
   // A manifest that is JSON but no object fails the call as well.
   EXPECT_THROW(instalador::instalar(zip({{"a/plantilla.json", "[1]"}})), std::runtime_error);
-}
-
-// Only the dated backups stay in Respaldos/<id> once an install has finished.
-std::set<std::string> respaldos_que_quedan(const std::string& carpeta) {
-  std::set<std::string> r = todo_en(carpeta);
-  for (const auto& n : r) {
-    EXPECT_EQ(n.find("apartado"), std::string::npos) << n;
-    EXPECT_EQ(n.find(".instalacion"), std::string::npos) << n;
-  }
-  return r;
 }
 
 TEST_F(Instalar, NingunaEntradaReemplazaLosLibrosDelUsuario) {
@@ -310,21 +256,24 @@ TEST_F(Instalar, NingunaEntradaReemplazaLosLibrosDelUsuario) {
     const char* xlsx_instalado;  // the installed manifest's xlsx key, "" for none
     const char* xlsx_paquete;    // the package manifest's
     std::map<std::string, std::string> antes, despues;  // files of the template's folder
-    const char* abre;  // what the workbook the scan now gives the template holds
+    const char* abre;    // what the workbook the scan now gives the template holds
+    const char* aparte;  // what the file kept aside in Respaldos holds, "" for none
   };
   const Caso casos[] = {
+      // The file already at the new name is stale: the user's workbook is
+      // carried over it, and it is kept aside.
       {"otro nombre y los dos en disco", R"(,"xlsx":"mio.xlsx")", "",
-       {{"mio.xlsx", "MIO"}, {"datos.xlsx", "DATOS"}},
-       {{"mio.xlsx", "MIO"}, {"datos.xlsx", "DATOS"}},
-       "DATOS"},
+       {{"mio.xlsx", "MIO"}, {"datos.xlsx", "DATOS VIEJOS"}},
+       {{"mio.xlsx", "MIO"}, {"datos.xlsx", "MIO"}},
+       "MIO", "DATOS VIEJOS"},
       {"nombre nuevo sin nada: el libro se lleva", "", R"(,"xlsx":"libro 2026.xlsx")",
        {{"datos.xlsx", "MIS DATOS"}},
        {{"datos.xlsx", "MIS DATOS"}, {"libro 2026.xlsx", "MIS DATOS"}},
-       "MIS DATOS"},
+       "MIS DATOS", ""},
       {"nombre nuevo en una subcarpeta", R"(,"xlsx":"viejo.xlsx")", R"(,"xlsx":"sub/nuevo.xlsx")",
        {{"viejo.xlsx", "MIS DATOS"}},
        {{"viejo.xlsx", "MIS DATOS"}, {"sub/nuevo.xlsx", "MIS DATOS"}},
-       "MIS DATOS"},
+       "MIS DATOS", ""},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -345,7 +294,9 @@ TEST_F(Instalar, NingunaEntradaReemplazaLosLibrosDelUsuario) {
                          {"caja/.~lock.datos.xlsx#", "bloqueo"},
                          {"caja/sub/.~lock.nuevo.xlsx#", "bloqueo"}});
     json r = instalador::instalar(p);
-    ASSERT_EQ(r["puestas"], json::parse(R"([{"id":"caja","nombre":"caja","actualizada":true}])")) << r;
+    ASSERT_EQ(r["puestas"].size(), 1u) << r;
+    json puesta = r["puestas"][0];
+    EXPECT_EQ(puesta["actualizada"], true);
     for (const auto& [rel, bytes] : c.despues) {
       EXPECT_EQ(prueba::leer(en("caja/" + rel)), bytes) << rel;
       EXPECT_EQ(fs::status(en("caja/" + rel)).permissions() & fs::perms::all,
@@ -358,7 +309,22 @@ TEST_F(Instalar, NingunaEntradaReemplazaLosLibrosDelUsuario) {
     // The scan now finds the template with the user's data under the workbook it names.
     ASSERT_TRUE(registro::PLANTILLAS.buscar("caja"));
     EXPECT_EQ(prueba::leer(registro::PLANTILLAS.buscar("caja")->xlsx), c.abre);
-    EXPECT_EQ(respaldos_que_quedan(casa / "Respaldos/caja").size(), c.antes.size());
+    // Besides the dated backups, Respaldos keeps only the file set aside, which the reply names.
+    std::set<std::string> quedan = todo_en(casa / "Respaldos/caja");
+    if (*c.aparte) {
+      ASSERT_TRUE(puesta.contains("aparte")) << r;
+      std::string aparte = puesta["aparte"];
+      EXPECT_EQ(prueba::leer(aparte), c.aparte);
+      EXPECT_EQ(fs::path(aparte).parent_path(), fs::path(casa / "Respaldos/caja"));
+      quedan.erase(fs::path(aparte).filename().string());
+    } else {
+      EXPECT_FALSE(puesta.contains("aparte")) << r;
+    }
+    for (const auto& n : quedan) {
+      EXPECT_EQ(n.find("apartado"), std::string::npos) << n;
+      EXPECT_EQ(n.find(".instalacion"), std::string::npos) << n;
+    }
+    EXPECT_EQ(quedan.size(), c.antes.size());
   }
 }
 

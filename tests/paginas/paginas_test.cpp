@@ -29,7 +29,9 @@
 #include "carpeta_prueba.h"
 #include "ventana_de_ejemplos.h"
 #include "comun/json.h"
+#include "e2e/x_dialogo.h"
 #include "instalador/ubicacion.h"
+#include "libro/libro.h"
 #include "servidor_tasa.h"
 #include "registro/ajustes.h"
 #include "registro/catalogo.h"
@@ -364,6 +366,28 @@ std::string paquete(const std::string& carpeta, const std::string& id_nuevo = ""
   return prueba::leer((tmp.ruta / "p.zip").string());
 }
 
+// The rows of a template's workbook as its manifest reads them.
+json filas_de(const std::string& id) {
+  registro::Candado c(registro::cerrojo());
+  const auto* e = registro::PLANTILLAS.buscar(id);
+  return e ? libro::leer(*e->man, e->xlsx)["hojas"] : json();
+}
+
+// Answers the program's question before replacing a template as a person
+// would: Alt and the letter of the button (r: «Reemplazar», c: «Cancelar»).
+bool responder(const std::string& tecla) {
+  const char* pantalla = std::getenv("DISPLAY");
+  if (!pantalla) return false;
+  unsigned long d = 0;
+  auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((d = prueba::ventana_titulada(pantalla, "Reemplazar plantilla")) == 0 && std::chrono::steady_clock::now() < fin)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (d == 0 || !prueba::pulsar(pantalla, d, tecla, true)) return false;
+  while (prueba::ventana_titulada(pantalla, "Reemplazar plantilla") != 0 && std::chrono::steady_clock::now() < fin)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return prueba::ventana_titulada(pantalla, "Reemplazar plantilla") == 0;
+}
+
 // Drops a file on the launcher window as a person would: a drop event that
 // carries the file, handled by the page's own drop handler.
 void soltar(const std::string& nombre, const std::string& bytes) {
@@ -400,18 +424,34 @@ TEST_F(Paginas, SoltarUnZipEnElLanzadorInstalaYDiceQuePaso) {
   EXPECT_TRUE(fs::exists(CASA->ruta / "Plantillas/soltada/vista.html"));
   captura("lanzador-instalada");
 
-  // Over an installed template that has a workbook: updated, the data kept.
-  app::API().estado("arqueo-caja");  // writes its first workbook
+  // Over an installed template that has a workbook, the program asks first.
+  // «Cancelar»: nothing changes, and the launcher says so without hiding
+  // anything. «Reemplazar»: updated, the data kept.
+  app::API().estado("arqueo-caja");  // writes its first workbook, and stays loaded
   std::string libro = workbook_de("arqueo-caja");
   ASSERT_TRUE(fs::exists(libro));
-  std::string antes = prueba::leer(libro);
+  const json antes = filas_de("arqueo-caja");
+  const fs::path vista = CASA->ruta / "Plantillas/arqueo-caja/vista.html";
+  const auto vista_antes = fs::last_write_time(vista);
   js("document.getElementById('resultado').hidden=true");
   soltar("arqueo-caja.zip", paquete("arqueo-caja"));
+  ASSERT_TRUE(responder("c"));
+  EXPECT_TRUE(esperar("[].some.call(document.querySelectorAll('.cx-aviso'), function (a) {"
+                      " return a.textContent.indexOf('No se instaló nada') >= 0; })"))
+      << texto(".cx-avisos");
+  EXPECT_TRUE(js("document.getElementById('resultado').hidden").get<bool>());
+  EXPECT_EQ(fs::last_write_time(vista), vista_antes);  // not even rewritten
+  soltar("arqueo-caja.zip", paquete("arqueo-caja"));
+  ASSERT_TRUE(responder("r"));
   ASSERT_TRUE(esperar("!document.getElementById('resultado').hidden"));
   std::string t = texto("#resultado [data-instalada=\"arqueo-caja\"]");
   EXPECT_NE(t.find("actualizada"), std::string::npos) << t;
   EXPECT_NE(t.find("Tus datos se conservaron"), std::string::npos) << t;
-  EXPECT_EQ(prueba::leer(libro), antes);
+  EXPECT_EQ(filas_de("arqueo-caja"), antes);
+  EXPECT_NE(fs::last_write_time(vista), vista_antes);  // the package's
+  // The update dropped the loaded state: without its workbook the template is
+  // again one never opened, as the later tests expect.
+  fs::remove(libro);
 
   // What cannot be installed says why, and nothing changes.
   struct Caso {

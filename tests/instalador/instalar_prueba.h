@@ -1,0 +1,58 @@
+// The fixture of the installer's tests: a home folder of its own, the system's
+// temporary folder pointed at a fresh folder so that what the installer leaves
+// there can be seen, and packages built in the test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "instalador/instalar.h"
+#include "paquete_prueba.h"
+#include "registro/base_prueba.h"
+
+namespace prueba {
+
+// Every path below `raiz`, relative to it (links are listed, not followed).
+inline std::set<std::string> todo_en(const std::string& raiz) {
+  std::set<std::string> r;
+  for (auto& e : std::filesystem::recursive_directory_iterator(raiz))
+    r.insert(std::filesystem::relative(e.path(), raiz).string());
+  return r;
+}
+
+inline std::string manifiesto(const std::string& id, const std::string& resto = "") {
+  return R"({"id":")" + id + R"(","hojas":[])" + resto + "}";
+}
+
+inline const auto HACE_TIEMPO = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+
+}  // namespace prueba
+
+class Instalar : public ConBase {
+ protected:
+  prueba::Carpeta tmp;
+  std::string tmp_antes;
+  void SetUp() override {
+    ConBase::SetUp();
+    if (const char* t = std::getenv("TMPDIR")) tmp_antes = t;
+    setenv("TMPDIR", tmp.str().c_str(), 1);
+  }
+  void TearDown() override {
+    if (tmp_antes.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", tmp_antes.c_str(), 1);
+    ConBase::TearDown();
+  }
+  std::string zip(const std::vector<prueba::Pieza>& piezas, const std::string& nombre = "paquete.zip") {
+    std::string ruta = casa / nombre;
+    prueba::hacer_zip(ruta, piezas);
+    return ruta;
+  }
+  std::string en(const std::string& rel) { return casa / ("Plantillas/" + rel); }
+};
