@@ -179,6 +179,8 @@ inline std::vector<json> puente(const App& app, const std::vector<std::string>& 
 }
 
 // An X server of the test's own on a free display number, stopped at the end.
+// It does not reset when its last client leaves, so that a program started
+// while a test's helper disconnects still finds it.
 struct PantallaX {
   std::string nombre;
   std::unique_ptr<Proceso> x;
@@ -190,7 +192,7 @@ struct PantallaX {
         continue;
       nombre = ":" + std::to_string(n);
       x = std::make_unique<Proceso>(
-          std::vector<std::string>{"/usr/bin/Xvfb", nombre, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"},
+          std::vector<std::string>{"/usr/bin/Xvfb", nombre, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"},
           std::vector<std::string>{"PATH=/usr/bin:/bin"}, "", dir / "x.out", dir / "x.err");
       for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
