@@ -18,6 +18,7 @@
 #include "libro/impresion.h"
 #include "libro/libro.h"
 #include "libro/manifiesto.h"
+#include "libro/numeros_exactos.h"
 #include "libro/panel.h"
 
 namespace libro {
@@ -216,6 +217,8 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
     ::close(fd);
   }
 
+  // Numbers go into the parts exact and with a point, whatever the locale.
+  Numeros_del_libro numeros;
   lxw_workbook_options opciones{};
   opciones.constant_memory = LXW_TRUE;
   lxw_workbook* wb = workbook_new_opt(tmp.c_str(), &opciones);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 #include "comun/texto.h"
 
@@ -94,7 +95,13 @@ void volcar_cabecera(lxw_worksheet* ws, const std::vector<double>& anchos) {
 
 lxw_format* formato(Formatos& f, const Estilo& e) {
   std::string clave;
-  auto add = [&](auto v) { clave += std::to_string(v) + ","; };
+  // The key holds no text that depends on the locale (to_string of a double does).
+  auto add = [&](auto v) {
+    if constexpr (std::is_floating_point_v<decltype(v)>)
+      clave += comun::decimal(v) + ",";
+    else
+      clave += std::to_string(v) + ",";
+  };
   if (e.fuente) add(e.fuente->tam), add(e.fuente->negrita), add(e.fuente->color);
   else clave += "-,";
   e.relleno ? add(*e.relleno) : void(clave += "-,");
