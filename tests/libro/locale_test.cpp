@@ -9,13 +9,12 @@
 
 #include <clocale>
 #include <cstdio>
-#include <regex>
 
 #include "app/exportar.h"
 #include "app/tasa.h"
 #include "comun/json_salida.h"
 #include "libro/libro.h"
-#include "libro_prueba.h"
+#include "libro/numeros_prueba.h"
 #include "registro/ajustes.h"
 #include "registro/base_prueba.h"
 #include "registro/datos.h"
@@ -62,38 +61,6 @@ class ConLocaleEspanol : public ConBase {
   }
 };
 
-// Fails for every number written with a decimal comma in an XML part: an
-// attribute whose value is such a number, or the text of a value element
-// (<v>, <c:v>) that does not read as a number with a point.
-void sin_comas_decimales(const std::string& nombre, const std::string& xml) {
-  SCOPED_TRACE(nombre);
-  pugi::xml_document doc;
-  ASSERT_TRUE(doc.load_buffer(xml.data(), xml.size())) << "no es XML";
-  static const std::regex coma(R"(-?[0-9]+,[0-9]+([eE][-+]?[0-9]+)?)");
-  static const std::regex numero(R"(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
-  for (pugi::xpath_node x : doc.select_nodes("//*")) {
-    pugi::xml_node n = x.node();
-    for (pugi::xml_attribute a : n.attributes())
-      EXPECT_FALSE(std::regex_match(a.value(), coma)) << n.name() << " " << a.name() << "=\"" << a.value() << "\"";
-    std::string local = n.name();
-    local = local.substr(local.find(':') + 1);
-    if (local == "v" && std::string(n.parent().attribute("t").value()).empty()) {
-      EXPECT_TRUE(std::regex_match(n.child_value(), numero)) << "<v>" << n.child_value() << "</v>";
-    }
-  }
-}
-
-// The names of every entry of a zip archive.
-std::vector<std::string> entradas(const std::string& ruta) {
-  int err = 0;
-  zip_t* z = zip_open(ruta.c_str(), ZIP_RDONLY, &err);
-  std::vector<std::string> out;
-  if (!z) return out;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) out.push_back(zip_get_name(z, i, 0));
-  zip_discard(z);
-  return out;
-}
-
 TEST_F(ConLocaleEspanol, ElLibroEscribeYLeeNumerosConPunto) {
   const json man = json::parse(MANIFIESTO);
   const json e = libro::semilla(man);
@@ -101,13 +68,7 @@ TEST_F(ConLocaleEspanol, ElLibroEscribeYLeeNumerosConPunto) {
   ASSERT_EQ(libro::escribir(man, e, r), std::make_pair(true, std::string("guardado")));
 
   // Every sheet, chart, drawing and style part, and the workbook part.
-  int partes = 0;
-  for (const auto& n : entradas(r)) {
-    if (n.size() < 4 || n.compare(n.size() - 4, 4, ".xml") != 0) continue;
-    ++partes;
-    sin_comas_decimales(n, prueba::parte(r, n));
-  }
-  EXPECT_GE(partes, 8);
+  EXPECT_GE(prueba::partes_sin_comas_decimales(r), 8);
 
   // The exact bytes of the numbers that matter most.
   auto hojas = prueba::hojas_de(r);
