@@ -15,6 +15,7 @@
 #include "comun/fechas.h"
 #include "comun/texto.h"
 #include "libro/hoja_xml.h"
+#include "libro/texto_xml.h"
 
 namespace libro::xlsx {
 
@@ -158,12 +159,6 @@ bool termina(const std::string& s, const char* fin) {
   return s.size() >= n && s.compare(s.size() - n, n, fin) == 0;
 }
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 
 // Text of a string item (<si> or <is>): plain text or rich-text runs joined;
@@ -256,35 +251,6 @@ void leer_textos(Libro& l, const std::string& parte) {
 }
 
 }  // namespace
-
-std::string desescapar(const std::string& s) {
-  size_t p = s.find("_x");
-  if (p == std::string::npos) return s;
-  std::string out;
-  size_t i = 0;
-  while (p != std::string::npos) {
-    bool ok = p + 7 <= s.size() && s[p + 6] == '_';
-    unsigned cp = 0;
-    for (size_t k = p + 2; ok && k < p + 6; ++k) {
-      int h = hex(s[k]);
-      ok = h >= 0;
-      cp = cp * 16 + static_cast<unsigned>(h);
-    }
-    // Surrogate halves are no characters of their own: left as written.
-    if (ok && cp >= 0xD800 && cp <= 0xDFFF) ok = false;
-    out.append(s, i, p - i);
-    if (ok) {
-      comun::anadir_utf8(out, cp);
-      i = p + 7;
-    } else {
-      out += "_x";
-      i = p + 2;
-    }
-    p = s.find("_x", i);
-  }
-  out.append(s, i, std::string::npos);
-  return out;
-}
 
 bool formato_fecha(int id, const std::string& codigo) {
   if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||

@@ -59,9 +59,8 @@ void recorrer_filas(const Libro& l, const std::string& nombre, long desde, int n
                     const std::function<void(const Fila&)>& f);
 
 // Internals open to tests: whether a number format code shows a date or time,
-// the text of a date serial, and the _xHHHH_ decoding.
+// and the text of a date serial.
 bool formato_fecha(int id, const std::string& codigo);
 std::optional<std::string> texto_fecha(double serie, bool fecha1904);  // nothing out of range
-std::string desescapar(const std::string& s);
 
 }  // namespace libro::xlsx
