@@ -29,15 +29,42 @@ namespace {
   throw std::runtime_error("No se pudo leer el libro " + l.ruta + ": " + por_que);
 }
 
-// Bounds of one inflated entry. The largest part of a workbook is a sheet's
+// Bound of one inflated entry. The largest part of a workbook is a sheet's
 // XML: 33 MB for 100,000 rows of six columns, so 256 MiB holds 100,000 rows of
-// some 45 columns. Such a sheet deflates to a seventh of its size as the
-// program writes it, to a tenth at the strongest level even when its rows
-// repeat; a zip bomb goes past a two-hundredth (deflate's limit is near a
-// thousandth), so a hundred times leaves real workbooks a wide margin.
+// some 45 columns. Only the size counts, not how well the entry compresses: a
+// sheet of long repeated texts deflates past 121:1, and a small entry that
+// inflates far costs no more than a large one of the same inflated size.
 constexpr zip_uint64_t ENTRADA_MAXIMA = 256ull << 20;
-constexpr zip_uint64_t PROPORCION_MAXIMA = 100;
-constexpr zip_uint64_t PROPORCION_LIBRE = 1ull << 20;  // small entries may compress better
+
+// What values cost once in a template state, as measured for its JSON rows: a
+// row, a cell, and a text that does not fit in its value's own bytes.
+constexpr std::size_t COSTO_FILA = 96, COSTO_CELDA = 68, TEXTO_CORTO = 15;
+
+std::string en_mb(std::size_t b) { return std::to_string(b >> 20) + " MB"; }
+
+const char* const MUY_GRANDE = "lleva más datos de los que Cuadrix puede abrir (";
+const char* const QUE_HACER = "); ábrelo en Excel y pasa parte de sus filas a otro libro";
+
+// Whether what a read holds at once stays within its bounds: the values handed
+// out, the shared strings, and `aparte` more (the inflated part being read).
+// Throws std::runtime_error with the reason otherwise, to follow the name of
+// the part or sheet.
+void comprobar_memoria(const Libro& l, std::size_t aparte) {
+  if (l.carga > LIMITE_DATOS)
+    throw std::runtime_error(std::string(MUY_GRANDE) + "ocuparían más de " + en_mb(LIMITE_DATOS) + " en memoria" +
+                             QUE_HACER);
+  const std::size_t total = l.carga + l.textos.capacity() + l.fin_textos.capacity() * sizeof(std::uint32_t) + aparte;
+  if (total > LIMITE_LECTURA)
+    throw std::runtime_error(std::string(MUY_GRANDE) + "leerlo ocuparía más de " + en_mb(LIMITE_LECTURA) +
+                             " en memoria" + QUE_HACER);
+}
+
+// What a value costs in a template state beyond its cell.
+std::size_t costo(const json& v) {
+  if (!v.is_string()) return 0;
+  const std::size_t n = v.get_ref<const std::string&>().size();
+  return n <= TEXTO_CORTO ? 0 : (n + 1 + 8 + 15) / 16 * 16;
+}
 
 // Local name of a node, without its namespace prefix.
 const char* local(const char* nombre) {
@@ -60,8 +87,8 @@ pugi::xml_attribute atributo(const pugi::xml_node& n, const char* nombre) {
 
 // Whole entry of the archive; false when the archive has no such entry. The
 // size the archive's directory claims is taken only as a ceiling: an entry
-// claiming more than ENTRADA_MAXIMA, or (beyond its first MiB) more than
-// PROPORCION_MAXIMA times its compressed size, is refused before inflating
+// claiming more than ENTRADA_MAXIMA, or more than the read's memory bound
+// leaves beside what the read already holds, is refused before inflating
 // anything, and one whose data runs past its claim is damaged. So the entry is
 // inflated piece by piece into one buffer of its claimed size, never more.
 bool entrada(const Libro& l, const std::string& nombre, std::string& bytes) {
@@ -72,9 +99,13 @@ bool entrada(const Libro& l, const std::string& nombre, std::string& bytes) {
   zip_stat_init(&st);
   if (zip_stat_index(l.z.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
     falla(l, "no se puede leer " + nombre);
-  const zip_uint64_t comprimido = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-  if (st.size > ENTRADA_MAXIMA || (st.size > PROPORCION_LIBRE && st.size / PROPORCION_MAXIMA > comprimido))
+  if (st.size > ENTRADA_MAXIMA)
     falla(l, nombre + " es demasiado grande al descomprimirlo (" + std::to_string(st.size >> 20) + " MiB)");
+  try {
+    comprobar_memoria(l, static_cast<std::size_t>(st.size));
+  } catch (const std::runtime_error& e) {
+    falla(l, nombre + " " + e.what());
+  }
   zip_file_t* f = zip_fopen_index(l.z.get(), i, 0);
   if (!f) falla(l, nombre + " no se puede abrir (" + zip_strerror(l.z.get()) + ")");
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> cierre(f, zip_fclose);
@@ -161,20 +192,6 @@ bool termina(const std::string& s, const char* fin) {
 
 
 
-// Text of a string item (<si> or <is>): plain text or rich-text runs joined;
-// phonetic runs (<rPh>) left out.
-std::string texto_de(const pugi::xml_node& n) {
-  std::string out;
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-    if (es(c, "t")) {
-      out += c.child_value();
-    } else if (es(c, "r")) {
-      if (pugi::xml_node t = hijo(c, "t")) out += t.child_value();
-    }
-  }
-  return desescapar(out);
-}
-
 // Text of an ISO 8601 date-time value of a cell of type "d".
 std::string fecha_iso(const std::string& v) {
   if (v.size() >= 10 && comun::dias_de_iso(v.substr(0, 10))) {
@@ -208,8 +225,8 @@ json valor(const Libro& l, const CeldaXml& c) {
   if (t == "s") {
     long i = -1;
     std::from_chars(s.data(), s.data() + s.size(), i);
-    if (i < 0 || static_cast<size_t>(i) >= l.textos.size()) return nullptr;
-    return l.textos[i];
+    if (i < 0 || static_cast<size_t>(i) >= l.fin_textos.size()) return nullptr;
+    return std::string(texto_compartido(l, static_cast<size_t>(i)));
   }
   if (t == "str") return desescapar(s);
   if (t == "e") return s;
@@ -242,15 +259,35 @@ void leer_estilos(Libro& l, const std::string& parte) {
   }
 }
 
+// The shared strings into one text, each once, decoded. The part is scanned
+// without building a tree: 45 million empty strings take 180 MB here, not a
+// string object each.
 void leer_textos(Libro& l, const std::string& parte) {
   std::string bytes;
-  pugi::xml_document doc;
-  if (!xml(l, parte, bytes, doc)) return;
-  for (pugi::xml_node si : doc.document_element().children())
-    if (es(si, "si")) l.textos.push_back(texto_de(si));
+  if (!entrada(l, parte, bytes)) return;
+  try {
+    std::size_t vistos = 0;
+    recorrer_textos(bytes, [&](const std::string& t) {
+      if (t.find("_x") == std::string::npos) l.textos += t;
+      else l.textos += desescapar(t);
+      l.fin_textos.push_back(static_cast<std::uint32_t>(l.textos.size()));
+      if (++vistos % 65536 == 0) comprobar_memoria(l, bytes.size());
+    });
+    comprobar_memoria(l, bytes.size());
+  } catch (const std::runtime_error& e) {
+    falla(l, parte + " " + e.what());
+  }
+  std::string().swap(bytes);
+  l.textos.shrink_to_fit();
+  l.fin_textos.shrink_to_fit();
 }
 
 }  // namespace
+
+std::string_view texto_compartido(const Libro& l, size_t i) {
+  const std::size_t ini = i == 0 ? 0 : l.fin_textos[i - 1];
+  return std::string_view(l.textos).substr(ini, l.fin_textos[i] - ini);
+}
 
 bool formato_fecha(int id, const std::string& codigo) {
   if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
@@ -364,28 +401,40 @@ void recorrer_filas(const Libro& l, const std::string& nombre, long desde, int n
   std::string bytes;
   if (!entrada(l, it->second, bytes)) falla(l, "falta la hoja " + nombre);
   // One row at a time, handed over when the next one starts: the row's cells
-  // reuse the same memory from row to row.
+  // reuse the same memory from row to row. Each row that holds a value is
+  // charged as the template state will hold it, and the read stops at its
+  // bounds.
   Fila f;
-  bool abierta = false;
+  bool abierta = false, con_valor = false;
+  auto entregar = [&] {
+    if (con_valor) {
+      l.carga += COSTO_FILA + static_cast<std::size_t>(n) * COSTO_CELDA;
+      comprobar_memoria(l, bytes.size());
+    }
+    cada(f);
+  };
   try {
     recorrer_hoja(
         bytes, desde, n,
         [&](long fila) {
-          if (abierta) cada(f);
+          if (abierta) entregar();
           f.numero = fila;
           f.celdas.clear();
           abierta = true;
+          con_valor = false;
         },
         [&](const CeldaXml& c) {
           json v = valor(l, c);
           if (v.is_null()) return;
+          l.carga += costo(v);
+          con_valor = true;
           if (f.celdas.size() <= static_cast<size_t>(c.col)) f.celdas.resize(c.col + 1);
           f.celdas[c.col] = std::move(v);
         });
+    if (abierta) entregar();
   } catch (const std::runtime_error& e) {
-    falla(l, nombre + ": " + e.what());
+    falla(l, "la hoja «" + nombre + "» " + e.what());
   }
-  if (abierta) cada(f);
 }
 
 std::vector<Fila> filas(const Libro& l, const std::string& nombre, long desde, int n) {

@@ -1,10 +1,39 @@
-// Large sheets for the reader's tests and benchmark, made row by row so that
-// they are never whole in memory while they are deflated.
+// Large workbooks for the reader's tests and benchmark, their sheets made row
+// by row so that they are never whole in memory while they are deflated.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "hostil/corpus.h"
 
 namespace prueba::grandes {
+
+using zip_crudo::Entrada;
+
+inline const std::string CABEZA_TEXTOS =
+    R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+
+// A workbook whose one sheet "Datos" has `n` rows made by `fila(i)` (i from 1),
+// deflated as they are made, and the shared-strings part `textos` when given.
+inline std::vector<Entrada> libro_de_filas(std::uint64_t n, std::function<std::string(std::uint64_t)> fila,
+                                           const Entrada* textos = nullptr) {
+  auto e = hostil::libro("", true);
+  e[5].repetir = n + 2;
+  e[5].pieza = [n, fila](std::uint64_t i) {
+    if (i == 0) return hostil::CABEZA_HOJA;
+    if (i == n + 1) return hostil::PIE_HOJA;
+    return fila(i);
+  };
+  if (textos) {
+    e[3].datos.insert(e[3].datos.find("</Relationships>"),
+                      "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                      "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>");
+    e.push_back(*textos);
+  }
+  return e;
+}
 
 // A sheet of long texts as a spreadsheet program writes them: FILAS_LARGAS
 // rows of a 3,160-character text and a number, 57 MB of XML that deflates
