@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -192,13 +193,63 @@ bool termina(const std::string& s, const char* fin) {
 
 
 
-// Text of an ISO 8601 date-time value of a cell of type "d".
-std::string fecha_iso(const std::string& v) {
-  if (v.size() >= 10 && comun::dias_de_iso(v.substr(0, 10))) {
-    std::string hora = "00:00:00";
-    if (v.size() >= 19 && (v[10] == 'T' || v[10] == ' ')) hora = v.substr(11, 8);
-    return v.substr(0, 10) + " " + hora;
+// Seconds of an ISO 8601 time of day "HH:MM[:SS[.fff]]" at v[i], rounded to
+// the nearest second as a serial's time is; a zone ("Z", "+hh:mm") may
+// follow. Nothing when it is no such time.
+std::optional<long long> segundos_iso(const std::string& v, size_t i) {
+  auto dos = [&](size_t k, int max) -> int {
+    if (k + 2 > v.size() || !std::isdigit(static_cast<unsigned char>(v[k])) ||
+        !std::isdigit(static_cast<unsigned char>(v[k + 1])))
+      return -1;
+    int n = (v[k] - '0') * 10 + (v[k + 1] - '0');
+    return n <= max ? n : -1;
+  };
+  int h = dos(i, 23), m = i + 2 < v.size() && v[i + 2] == ':' ? dos(i + 3, 59) : -1;
+  if (h < 0 || m < 0) return std::nullopt;
+  size_t k = i + 5;
+  double s = 0;
+  if (k < v.size() && v[k] == ':') {
+    int sec = dos(k + 1, 59);
+    if (sec < 0) return std::nullopt;
+    s = sec;
+    k += 3;
+    if (k < v.size() && v[k] == '.') {
+      size_t ini = k;
+      ++k;
+      while (k < v.size() && std::isdigit(static_cast<unsigned char>(v[k]))) ++k;
+      double frac = 0;
+      std::from_chars(v.data() + ini + 1, v.data() + k, frac);  // digits only: read as an integer part
+      s += frac / std::pow(10.0, static_cast<double>(k - ini - 1));
+    }
   }
+  if (k < v.size() && v[k] != 'Z' && v[k] != '+' && v[k] != '-') return std::nullopt;
+  return static_cast<long long>(h) * 3600 + m * 60 + std::llround(s);
+}
+
+// Text of an ISO 8601 value of a cell of type "d", as the number that a
+// transitional file stores for it reads: a date and time, a date alone
+// (midnight), or a time alone (Strict files write "10:30:00" or
+// "T10:30:00"), which like a serial below 1 falls on the first day of the
+// workbook's date system. Any other text is kept as it is.
+std::string fecha_iso(const std::string& v, bool fecha1904) {
+  if (v.size() >= 10 && comun::dias_de_iso(v.substr(0, 10))) {
+    long long dia = *comun::dias_de_iso(v.substr(0, 10));
+    long long seg = 0;
+    if (v.size() > 10) {
+      if (v[10] != 'T' && v[10] != ' ') return v;
+      auto s = segundos_iso(v, 11);
+      if (!s) return v;
+      seg = *s;
+    }
+    dia += seg / 86400;
+    seg %= 86400;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, " %02lld:%02lld:%02lld", seg / 3600, seg / 60 % 60, seg % 60);
+    return comun::iso_de_dias(dia) + buf;
+  }
+  const size_t ini = !v.empty() && v[0] == 'T' ? 1 : 0;
+  if (auto s = segundos_iso(v, ini))
+    if (auto t = texto_fecha(static_cast<double>(*s) / 86400.0, fecha1904)) return *t;
   return v;
 }
 
@@ -231,7 +282,7 @@ json valor(const Libro& l, const CeldaXml& c) {
   if (t == "str") return desescapar(s);
   if (t == "e") return s;
   if (t == "b") return s == "1" || s == "true";
-  if (t == "d") return fecha_iso(s);
+  if (t == "d") return fecha_iso(s, l.fecha1904);
   if (s.empty()) return nullptr;
   json n = numero(s);
   if (n.is_number() && !c.s.empty()) {
@@ -294,8 +345,9 @@ bool formato_fecha(int id, const std::string& codigo) {
       (id >= 50 && id <= 58))
     return true;
   if (codigo.empty()) return false;
-  // Date and time tokens count only outside quoted text, brackets ([Red],
-  // [$-409], [h]) and escaped or padding characters.
+  // Date and time tokens count only outside quoted text, escaped or padding
+  // characters and brackets ([Red], [$-409]), except an elapsed time in
+  // brackets ([h], [hh], [m], [ss]), which is a time format of its own.
   for (size_t i = 0; i < codigo.size(); ++i) {
     char c = codigo[i];
     if (c == '"') {
@@ -305,6 +357,12 @@ bool formato_fecha(int id, const std::string& codigo) {
     } else if (c == '[') {
       size_t f = codigo.find(']', i + 1);
       if (f == std::string::npos) return false;
+      // An elapsed time ([h], [mm], [ss]): one unit repeated.
+      std::string dentro = codigo.substr(i + 1, f - i - 1);
+      char u = dentro.empty() ? 0 : static_cast<char>(dentro[0] | 0x20);
+      if ((u == 'h' || u == 'm' || u == 's') &&
+          std::all_of(dentro.begin(), dentro.end(), [u](char x) { return static_cast<char>(x | 0x20) == u; }))
+        return true;
       i = f;
     } else if (c == '\\' || c == '_' || c == '*') {
       ++i;
