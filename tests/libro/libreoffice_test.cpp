@@ -209,3 +209,22 @@ TEST(LibreOffice, LosPanelesDeEjemploCuentanTodasLasFilas) {
   EXPECT_EQ(celda(pi, 8, 0), static_cast<std::int64_t>(prod.size()));
   EXPECT_EQ(celda(pi, 8, 3), static_cast<std::int64_t>(suma(prod, [](const json& f) { return f["existencia"].get<double>(); })));
 }
+
+// LibreOffice opens a workbook whose texts hold characters that XML cannot
+// hold as they are (written in the _xHHHH_ form) and whose sheet names read
+// as a number or a cell, and its copy reads back the same texts.
+TEST(LibreOffice, AbreTextosEscapadosYNombresQueParecenCeldas) {
+  prueba::Carpeta d;
+  fs::create_directories(d / "ida");
+  const std::string raros = "a\x01" "b\x1F" "c\td\nf _x0041_ ñ \xF0\x9F\x98\x80";
+  json man = json::parse(R"J({"nombre": "R", "hojas": [{"nombre": "2024", "cols": [{"k": "t"}]},
+                            {"nombre": "R1C1", "cols": [{"k": "t"}]}], "config": [["clave", ""]],
+                            "panel": {"kpis": [["K", "=LEN(Config!B4)", "entero", "p"]]}})J");
+  json e = {{"config", {{"clave", raros}}}, {"hojas", {{"2024", {{{"t", raros}}}}, {"R1C1", {{{"t", "x"}}}}}}};
+  ASSERT_EQ(libro::escribir(man, e, d / "ida/raros.xlsx").second, "guardado");
+  convertir(d, {d / "ida/raros.xlsx"}, d / "vuelta");
+  json leido = libro::leer(man, d / "vuelta/raros.xlsx");
+  EXPECT_EQ(leido["hojas"]["2024"][0]["t"], raros);
+  EXPECT_EQ(leido["hojas"]["R1C1"][0]["t"], "x");
+  EXPECT_EQ(leido["config"]["clave"], raros);
+}
