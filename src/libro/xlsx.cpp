@@ -191,8 +191,6 @@ bool termina(const std::string& s, const char* fin) {
   return s.size() >= n && s.compare(s.size() - n, n, fin) == 0;
 }
 
-
-
 // Seconds of an ISO 8601 time of day "HH:MM[:SS[.fff]]" at v[i], rounded to
 // the nearest second as a serial's time is; a zone ("Z", "+hh:mm") may
 // follow. Nothing when it is no such time.

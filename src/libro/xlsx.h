@@ -21,8 +21,11 @@
 // nor exponent, a decimal otherwise; true/false; an error's text ("#N/A"); and
 // for a number whose style has a date or time format and that lies in the
 // spreadsheet's date range (from the start of the 1900 or 1904 date system to
-// 9999-12-31), the text "YYYY-MM-DD HH:MM:SS"; outside it, the number. Texts have the format's
-// _xHHHH_ escapes turned back into their characters.
+// 9999-12-31), the text "YYYY-MM-DD HH:MM:SS"; outside it, the number. A cell
+// of type "d" (an ISO date, date and time, or time alone, as Strict files
+// store dates) gives the same text as the serial that a transitional file
+// stores for it. Elapsed-time formats ([h], [mm], [ss]) are time formats.
+// Texts have the format's _xHHHH_ escapes turned back into their characters.
 #pragma once
 #include <cstddef>
 #include <cstdint>
