@@ -14,11 +14,14 @@
 #include "comun/errores.h"
 #include "comun/texto.h"
 #include "libro/compresion.h"
+#include "libro/comprobar.h"
 #include "libro/estilos.h"
 #include "libro/impresion.h"
 #include "libro/libro.h"
 #include "libro/manifiesto.h"
+#include "libro/numeros_exactos.h"
 #include "libro/panel.h"
+#include "libro/recortes.h"
 
 namespace libro {
 
@@ -30,22 +33,11 @@ namespace fs = std::filesystem;
 
 std::string texto_de(const json& v) { return v.is_string() ? v.get<std::string>() : comun::texto(v); }
 
-// Worksheet names: 1 to 31 characters, none of : \ / ? * [ ], no apostrophe
-// at either end, unique without regard to case, and neither Config nor Panel.
+// The data sheets' names as Excel takes them (comprobar.h).
 void comprobar_nombres(const std::vector<man::Hoja>& hojas) {
-  std::vector<std::string> vistos = {"config", "panel"};
-  for (auto& h : hojas) {
-    const std::string& n = h.nombre;
-    size_t largo = 0;
-    for (unsigned char c : n) largo += (c & 0xC0) != 0x80;
-    if (largo < 1 || largo > 31 || n.find_first_of(":\\/?*[]") != std::string::npos || n.front() == '\'' ||
-        n.back() == '\'' || !comun::utf8_valido(n))
-      falla("El nombre de hoja '" + n + "' no sirve como nombre de hoja de Excel.");
-    std::string m = comun::minusculas(n);
-    if (std::find(vistos.begin(), vistos.end(), m) != vistos.end())
-      falla("El nombre de hoja '" + n + "' está repetido o es reservado.");
-    vistos.push_back(m);
-  }
+  std::vector<std::string> nombres;
+  for (auto& h : hojas) nombres.push_back(h.nombre);
+  if (std::string f = fallo_de_nombres(nombres); !f.empty()) falla(f);
 }
 
 // A column's width: `w`, 15 when absent; a width that is no number from 0 to
@@ -97,6 +89,7 @@ struct HojaPlan {
 
 struct ConfigPlan {
   Lienzo lienzo;
+  std::vector<std::string> claves;  // the key on each row from row 4
 };
 
 ConfigPlan plan_config(const json& man, const json& e, std::uint32_t primario) {
@@ -110,6 +103,7 @@ ConfigPlan plan_config(const json& man, const json& e, std::uint32_t primario) {
   if (cfg && cfg->is_object())
     for (auto& [k, v] : cfg->items()) claves.push_back(k);
   std::sort(claves.begin(), claves.end());
+  p.claves = claves;
   long fila = 4;
   for (auto& k : claves) {
     poner(p.lienzo, fila, 1, k, Estilo{.fuente = F_B, .borde = true});
@@ -216,6 +210,8 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
     ::close(fd);
   }
 
+  // Numbers go into the parts exact and with a point, whatever the locale.
+  Numeros_del_libro numeros;
   lxw_workbook_options opciones{};
   opciones.constant_memory = LXW_TRUE;
   lxw_workbook* wb = workbook_new_opt(tmp.c_str(), &opciones);
@@ -225,6 +221,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
   }
   Formatos formatos{wb, {}};
   lxw_error err = LXW_NO_ERROR;
+  std::vector<std::string> recortes;  // texts cut to a cell's limit, named for the save status
   auto anotar = [&](lxw_error x) {
     if (err == LXW_NO_ERROR) err = x;
   };
@@ -253,13 +250,17 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
     }
     volcar_cabecera(ws, anchos);
     imprimir_datos(ws);
-    anotar(volcar(planes[i].cabeza, ws, formatos));
+    std::vector<std::pair<long, int>> cortadas;
+    anotar(volcar(planes[i].cabeza, ws, formatos, &cortadas));
+    for (auto [f, c] : cortadas) recortes.push_back(celda_de_hoja(h.nombre, f, c));
     static const json vacio = "";
     lxw_row_t r = 3;
     for (const json* fila : planes[i].filas) {
       for (size_t c = 0; c < h.cols.size(); ++c) {
         const json* v = comun::miembro(*fila, h.cols[c].k);
-        anotar(escribir_valor(ws, r, static_cast<lxw_col_t>(c), v ? *v : vacio, fmts[c]));
+        bool cortado = false;
+        anotar(escribir_valor(ws, r, static_cast<lxw_col_t>(c), v ? *v : vacio, fmts[c], false, &cortado));
+        if (cortado) recortes.push_back(celda_de_hoja(h.nombre, r + 1, static_cast<int>(c) + 1, h.cols[c].k));
       }
       ++r;
     }
@@ -267,9 +268,18 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
   if (ws_config && err == LXW_NO_ERROR) {
     volcar_cabecera(ws_config, {22, 28, 46});
     imprimir_config(ws_config);
-    anotar(volcar(config.lienzo, ws_config, formatos));
+    std::vector<std::pair<long, int>> cortadas;
+    anotar(volcar(config.lienzo, ws_config, formatos, &cortadas));
+    for (auto [f, c] : cortadas)
+      recortes.push_back(f >= 4 && static_cast<size_t>(f - 4) < config.claves.size()
+                             ? celda_de_config(config.claves[f - 4])
+                             : celda_de_hoja("Config", f, c));
   }
-  if (panel && err == LXW_NO_ERROR) anotar(volcar_panel(*panel, wb, ws_panel, formatos));
+  if (panel && err == LXW_NO_ERROR) {
+    std::vector<std::pair<long, int>> cortadas;
+    anotar(volcar_panel(*panel, wb, ws_panel, formatos, &cortadas));
+    for (auto [f, c] : cortadas) recortes.push_back(celda_de_hoja("Panel", f, c));
+  }
   if (!ws_config) anotar(LXW_ERROR_SHEETNAME_ALREADY_USED);
 
   int err_sistema = 0;
@@ -313,7 +323,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
     ::fsync(dfd);
     ::close(dfd);
   }
-  return {true, "guardado"};
+  return {true, mensaje_de_guardado(recortes)};
 }
 
 }  // namespace libro

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 #include "comun/texto.h"
+#include "libro/texto_xml.h"
 
 namespace libro {
 
@@ -94,7 +96,13 @@ void volcar_cabecera(lxw_worksheet* ws, const std::vector<double>& anchos) {
 
 lxw_format* formato(Formatos& f, const Estilo& e) {
   std::string clave;
-  auto add = [&](auto v) { clave += std::to_string(v) + ","; };
+  // The key holds no text that depends on the locale (to_string of a double does).
+  auto add = [&](auto v) {
+    if constexpr (std::is_floating_point_v<decltype(v)>)
+      clave += comun::decimal(v) + ",";
+    else
+      clave += std::to_string(v) + ",";
+  };
   if (e.fuente) add(e.fuente->tam), add(e.fuente->negrita), add(e.fuente->color);
   else clave += "-,";
   e.relleno ? add(*e.relleno) : void(clave += "-,");
@@ -128,51 +136,38 @@ lxw_format* formato(Formatos& f, const Estilo& e) {
   return x;
 }
 
-std::string texto_para_celda(const std::string& s) {
-  static constexpr size_t MAX = 32767;
-  auto cortar = [](const std::string& t, size_t max) {
-    size_t n = 0;
-    for (size_t i = 0; i < t.size(); ++i)
-      if ((static_cast<unsigned char>(t[i]) & 0xC0) != 0x80 && ++n > max) return t.substr(0, i);
-    return t;
-  };
-  auto escapar = [](const std::string& t) {
-    if (t.find("_x") == std::string::npos) return t;
-    std::string out;
-    for (size_t i = 0; i < t.size(); ++i) {
-      bool esc = t[i] == '_' && i + 7 <= t.size() && t[i + 1] == 'x' && t[i + 6] == '_';
-      for (size_t k = i + 2; esc && k < i + 6; ++k) esc = std::isxdigit(static_cast<unsigned char>(t[k]));
-      out += esc ? "_x005F" : "";
-      out += t[i];
-    }
-    return out;
-  };
-  // The library takes C strings: a NUL character cannot reach the file and is
-  // dropped (the text after it is kept).
-  std::string sin_nulos = s;
-  sin_nulos.erase(std::remove(sin_nulos.begin(), sin_nulos.end(), '\0'), sin_nulos.end());
-  std::string t = cortar(sin_nulos, MAX);
-  std::string e = escapar(t);
-  // The library counts the escaped text against the limit: cut further until
-  // it fits (only texts near the limit that hold "_xHHHH_" need it).
-  size_t max = MAX;
-  while (cortar(e, MAX).size() != e.size()) {
-    max -= 64;
-    e = escapar(cortar(sin_nulos, max));
-  }
-  return e;
+namespace {
+
+// Whether a text goes to the library as it is: short enough that its UTF-16
+// units cannot pass the limit (no more than its bytes), well-formed UTF-8, and
+// nothing that must be escaped or dropped first.
+bool tal_cual(const std::string& s) {
+  return s.size() <= MAX_CELDA && s.find("_x") == std::string::npos && s.find('\0') == std::string::npos &&
+         s.find("\xEF\xBF\xBE") == std::string::npos && s.find("\xEF\xBF\xBF") == std::string::npos &&
+         comun::utf8_valido(s);
 }
 
+lxw_error escribir_texto(lxw_worksheet* ws, lxw_row_t fila, lxw_col_t col, const std::string& s, lxw_format* fmt,
+                         bool* cortado) {
+  if (tal_cual(s)) return worksheet_write_string(ws, fila, col, s.c_str(), fmt);
+  TextoCelda t = texto_para_celda(s);
+  if (cortado) *cortado = t.cortado;
+  return worksheet_write_string(ws, fila, col, t.texto.c_str(), fmt);
+}
+
+}  // namespace
+
 lxw_error escribir_valor(lxw_worksheet* ws, lxw_row_t fila, lxw_col_t col, const json& v, lxw_format* fmt,
-                         bool formula) {
-  if (formula) return worksheet_write_formula_str(ws, fila, col, v.get_ref<const std::string&>().c_str(), fmt, "");
+                         bool formula, bool* cortado) {
+  if (cortado) *cortado = false;
+  if (formula)
+    return worksheet_write_formula_str(ws, fila, col, texto_de_formula(v.get_ref<const std::string&>()).c_str(), fmt,
+                                       "");
   switch (v.type()) {
     case json::value_t::string: {
       const std::string& s = v.get_ref<const std::string&>();
       if (s.empty()) return fmt ? worksheet_write_blank(ws, fila, col, fmt) : LXW_NO_ERROR;
-      if (s.size() <= 32767 && s.find("_x") == std::string::npos && s.find('\0') == std::string::npos)
-        return worksheet_write_string(ws, fila, col, s.c_str(), fmt);
-      return worksheet_write_string(ws, fila, col, texto_para_celda(s).c_str(), fmt);
+      return escribir_texto(ws, fila, col, s, fmt, cortado);
     }
     case json::value_t::number_integer:
     case json::value_t::number_unsigned:
@@ -187,11 +182,11 @@ lxw_error escribir_valor(lxw_worksheet* ws, lxw_row_t fila, lxw_col_t col, const
     case json::value_t::discarded:
       return fmt ? worksheet_write_blank(ws, fila, col, fmt) : LXW_NO_ERROR;
     default:
-      return worksheet_write_string(ws, fila, col, texto_para_celda(comun::texto(v)).c_str(), fmt);
+      return escribir_texto(ws, fila, col, comun::texto(v), fmt, cortado);
   }
 }
 
-lxw_error volcar(const Lienzo& l, lxw_worksheet* ws, Formatos& f) {
+lxw_error volcar(const Lienzo& l, lxw_worksheet* ws, Formatos& f, std::vector<std::pair<long, int>>* cortadas) {
   lxw_error primero = LXW_NO_ERROR;
   auto anotar = [&](lxw_error e) {
     if (primero == LXW_NO_ERROR) primero = e;
@@ -216,8 +211,10 @@ lxw_error volcar(const Lienzo& l, lxw_worksheet* ws, Formatos& f) {
     }
     for (; celda != l.celdas.end() && celda->first.first == fila; ++celda) {
       const Celda& c = celda->second;
+      bool cortado = false;
       anotar(escribir_valor(ws, r, static_cast<lxw_col_t>(celda->first.second - 1), c.valor,
-                            formato(f, c.estilo), c.formula));
+                            formato(f, c.estilo), c.formula, &cortado));
+      if (cortado && cortadas) cortadas->push_back(celda->first);
     }
   }
   return primero;

@@ -93,20 +93,18 @@ struct Formatos {
 lxw_format* formato(Formatos& f, const Estilo& e);
 
 // Writes a composed area onto a sheet, rows in order, merges included.
-// Returns the library's first error, LXW_NO_ERROR when none.
-lxw_error volcar(const Lienzo& l, lxw_worksheet* ws, Formatos& f);
+// Returns the library's first error, LXW_NO_ERROR when none; `cortadas`, when
+// given, receives the (1-based) cells whose text was cut.
+lxw_error volcar(const Lienzo& l, lxw_worksheet* ws, Formatos& f,
+                 std::vector<std::pair<long, int>>* cortadas = nullptr);
 
-// Writes one value into a cell (0-based row and column): a text as text (cut to
-// 32,767 characters), numbers as numbers, true/false as logical values, an
-// empty text or null as a styled cell without value, a formula with an empty
-// stored result.
+// Writes one value into a cell (0-based row and column): a text as text
+// (texto_para_celda, texto_xml.h: cut to Excel's 32,767 UTF-16 units, with the
+// characters XML cannot hold escaped), numbers as numbers, true/false as
+// logical values, an empty text or null as a styled cell without value, a
+// formula (its characters escaped alike) with an empty stored result.
+// `cortado`, when given, is set when the text was cut.
 lxw_error escribir_valor(lxw_worksheet* ws, lxw_row_t fila, lxw_col_t col, const json& v,
-                         lxw_format* fmt, bool formula = false);
-
-// A text ready for the file: cut to 32,767 characters and with every literal
-// "_xHHHH_" escaped as "_x005F_xHHHH_", so that the format's escapes (which the
-// library uses for the other control characters) read back to exactly this
-// text. NUL characters, which the library cannot take, are dropped.
-std::string texto_para_celda(const std::string& s);
+                         lxw_format* fmt, bool formula = false, bool* cortado = nullptr);
 
 }  // namespace libro

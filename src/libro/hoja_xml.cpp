@@ -11,7 +11,9 @@ namespace libro::xlsx {
 
 namespace {
 
-[[noreturn]] void roto() { throw std::runtime_error("la hoja no es XML válido"); }
+[[noreturn]] void roto() { throw std::runtime_error("no es XML válido"); }
+
+constexpr long MAX_FILAS = 1048576;
 
 
 // Appends character data with its entities decoded and line ends normalised.
@@ -148,6 +150,49 @@ struct Escaner {
     }
   }
 
+  // The text of a string item (<is> or <si>) whose start tag has just been
+  // read (not self-closing), up to its end tag: <t> directly or inside <r>
+  // rich-text runs, joined; phonetic runs (<rPh>) and others skipped.
+  void texto_de_item(std::string& out) {
+    while (true) {
+      texto(nullptr);
+      if (saltar_especial()) continue;
+      size_t m = p + 1;
+      if (x[m] == '/') {
+        p = x.find('>', m) + 1;
+        if (p == 0) roto();
+        return;  // the item's end tag
+      }
+      std::string_view nt = nombre(m);
+      bool tsolo = atributos(m, [](auto, auto) {});
+      p = m;
+      if (tsolo) continue;
+      if (nt == "t") {
+        texto(&out);
+        saltar_elemento();
+      } else if (nt == "r") {
+        while (true) {
+          texto(nullptr);
+          if (saltar_especial()) continue;
+          size_t z = p + 1;
+          if (x[z] == '/') {
+            p = x.find('>', z) + 1;
+            if (p == 0) roto();
+            break;  // </r>
+          }
+          std::string_view nr = nombre(z);
+          bool rsolo = atributos(z, [](auto, auto) {});
+          p = z;
+          if (rsolo) continue;
+          if (nr == "t") texto(&out);
+          saltar_elemento();
+        }
+      } else {
+        saltar_elemento();
+      }
+    }
+  }
+
   // Skips the element whose start tag has just been read (not self-closing).
   void saltar_elemento() {
     int nivel = 1;
@@ -233,6 +278,7 @@ void recorrer_hoja(std::string_view xml, long desde, int n, const std::function<
         if (a == "r") std::from_chars(v.data(), v.data() + v.size(), r);
       });
       e.p = q;
+      if (r > MAX_FILAS) throw std::runtime_error("tiene filas después de la 1.048.576, la última de una hoja de Excel");
       fila = r;
       col = -1;
       fila_util = fila >= desde;
@@ -288,49 +334,7 @@ void recorrer_hoja(std::string_view xml, long desde, int n, const std::function<
             }
           } else if (hijo == "is" && util) {
             c.tiene_is = true;
-            if (hsolo) continue;
-            // <t> directly or inside <r>; <rPh> and others skipped.
-            while (true) {
-              e.texto(nullptr);
-              if (e.saltar_especial()) continue;
-              size_t m = e.p + 1;
-              if (xml[m] == '/') {
-                e.p = xml.find('>', m) + 1;
-                if (e.p == 0) roto();
-                break;  // </is>
-              }
-              std::string_view nt = e.nombre(m);
-              bool tsolo = e.atributos(m, [](auto, auto) {});
-              e.p = m;
-              if (tsolo) continue;
-              if (nt == "t") {
-                e.texto(&c.is);
-                e.saltar_elemento();
-              } else if (nt == "r") {
-                while (true) {
-                  e.texto(nullptr);
-                  if (e.saltar_especial()) continue;
-                  size_t z = e.p + 1;
-                  if (xml[z] == '/') {
-                    e.p = xml.find('>', z) + 1;
-                    if (e.p == 0) roto();
-                    break;  // </r>
-                  }
-                  std::string_view nr = e.nombre(z);
-                  bool rsolo = e.atributos(z, [](auto, auto) {});
-                  e.p = z;
-                  if (rsolo) continue;
-                  if (nr == "t") {
-                    e.texto(&c.is);
-                    e.saltar_elemento();
-                  } else {
-                    e.saltar_elemento();
-                  }
-                }
-              } else {
-                e.saltar_elemento();
-              }
-            }
+            if (!hsolo) e.texto_de_item(c.is);
           } else if (!hsolo) {
             e.saltar_elemento();
           }
@@ -343,6 +347,35 @@ void recorrer_hoja(std::string_view xml, long desde, int n, const std::function<
     bool solo = e.atributos(q, [](auto, auto) {});
     e.p = q;
     if (!solo) e.saltar_elemento();
+  }
+}
+
+void recorrer_textos(std::string_view xml, const std::function<void(const std::string&)>& item) {
+  Escaner e{xml};
+  std::string t;
+  while (true) {
+    size_t lt = xml.find('<', e.p);
+    if (lt == std::string_view::npos) return;
+    if (lt + 1 >= xml.size()) roto();
+    e.p = lt;
+    if (e.saltar_especial()) continue;
+    size_t q = e.p + 1;
+    if (xml[q] == '/') {  // an end tag: </sst>, or one of an element skipped below
+      size_t f = xml.find('>', q);
+      if (f == std::string_view::npos) roto();
+      e.p = f + 1;
+      continue;
+    }
+    std::string_view nom = e.nombre(q);
+    bool solo = e.atributos(q, [](auto, auto) {});
+    e.p = q;
+    if (nom == "si") {
+      t.clear();
+      if (!solo) e.texto_de_item(t);
+      item(t);
+    } else if (nom != "sst" && !solo) {
+      e.saltar_elemento();
+    }
   }
 }
 

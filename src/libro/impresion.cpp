@@ -1,9 +1,27 @@
 #include "libro/impresion.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 namespace libro {
 
 namespace {
+
+// The print settings become defined names over the sheet ("Ventas!$1:$3").
+// The library quotes a sheet name there only when it holds a space or a sign,
+// but Excel also reads a name such as 2024, A1 or R1C1 as a number or a cell
+// reference: every name is quoted, which Excel accepts for any name.
+void citar_nombre(lxw_worksheet* ws) {
+  std::string q = "'";
+  for (const char* c = ws->name; c && *c; ++c) q += *c == '\'' ? std::string("''") : std::string(1, *c);
+  q += "'";
+  std::free(ws->quoted_name);
+  ws->quoted_name = strdup(q.c_str());
+}
+
 void carta(lxw_worksheet* ws) {
+  citar_nombre(ws);
   worksheet_set_paper(ws, PAPEL_CARTA);
   // Narrow margins (inches) leave more room for the columns.
   worksheet_set_margins(ws, 0.4, 0.4, 0.5, 0.5);

@@ -1,5 +1,6 @@
 // How each sheet of a template's workbook prints: on Carta (Letter) paper, the
-// size used in Venezuela. Page setup only; no cell is touched.
+// size used in Venezuela. Page setup only; no cell is touched. Each of them
+// also has the sheet's name always quoted in the defined names it makes.
 //
 //   imprimir_datos(ws)                 landscape, one page wide, the band and
 //                                      header rows (1-3) repeated on every page

@@ -40,9 +40,11 @@ double _num(const json* v);
 std::string _txt(const json* v);
 
 // Writes the whole workbook of state `e` at `ruta` (through `ruta`.tmp and one
-// atomic rename) and answers (ok, message): (true, "guardado"), or (false, the
-// reason) when the file could not be written. Throws, touching no file, when the
-// manifest cannot be built into a workbook.
+// atomic rename) and answers (ok, message): (true, "guardado"); (true, a
+// sentence naming the cells) when texts longer than a cell of Excel holds had
+// to be cut; or (false, the reason) when the file could not be written. Throws,
+// touching no file, when the manifest cannot be built into a workbook (sheet
+// names Excel refuses among them).
 std::pair<bool, std::string> escribir(const json& man, const json& e, const std::string& ruta);
 
 // The message of a write refused because the workbook is held open or cannot be

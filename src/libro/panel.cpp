@@ -1,12 +1,15 @@
 #include "libro/panel.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "comun/fechas.h"
 #include "comun/texto.h"
 #include "libro/impresion.h"
 #include "libro/manifiesto.h"
+#include "libro/texto_xml.h"
 #include "libro/valores.h"
 
 namespace libro {
@@ -268,7 +271,12 @@ void _vestir(lxw_chart* ch, const std::string* titulo, bool ejes) {
   chart_chartarea_set_fill(ch, &fondo);
   chart_chartarea_set_line(ch, &borde);
   if (titulo) {
-    chart_title_set_name(ch, titulo->c_str());
+    // The library takes a title that begins with "=" for a reference to a
+    // cell: the title is set as text directly. A chart's text has no escaped
+    // form, so what XML cannot hold is left out.
+    chart_title_set_name(ch, "-");
+    std::free(ch->title.name);
+    ch->title.name = strdup(texto_sin_prohibidos(*titulo).c_str());
     lxw_chart_font f{};
     f.size = 11;
     f.bold = LXW_TRUE;
@@ -297,12 +305,13 @@ void _vestir(lxw_chart* ch, const std::string* titulo, bool ejes) {
   chart_legend_set_font(ch, &texto);
 }
 
-lxw_error volcar_panel(const PlanPanel& p, lxw_workbook* wb, lxw_worksheet* ws, Formatos& f) {
+lxw_error volcar_panel(const PlanPanel& p, lxw_workbook* wb, lxw_worksheet* ws, Formatos& f,
+                       std::vector<std::pair<long, int>>* cortadas) {
   for (int c = 0; c < COLUMNAS; ++c)
     worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), ANCHOS[c], nullptr);
   worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
   worksheet_set_tab_color(ws, color_lxw(p.acento));
-  lxw_error err = volcar(p.lienzo, ws, f);
+  lxw_error err = volcar(p.lienzo, ws, f, cortadas);
   for (const Grafico& g : p.graficos) {
     lxw_chart* ch = workbook_add_chart(wb, g.dona ? LXW_CHART_DOUGHNUT : LXW_CHART_COLUMN);
     if (!ch) return LXW_ERROR_MEMORY_MALLOC_FAILED;

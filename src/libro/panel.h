@@ -49,7 +49,9 @@ void tarjeta(PlanPanel& p, int col, long fila, const json& etiqueta, const json&
 // Dresses a chart in the dashboard's colours; no title when `titulo` is null.
 void _vestir(lxw_chart* ch, const std::string* titulo, bool ejes = true);
 
-lxw_error volcar_panel(const PlanPanel& p, lxw_workbook* wb, lxw_worksheet* ws, Formatos& f);
+// `cortadas`, when given, receives the cells whose text was cut (volcar).
+lxw_error volcar_panel(const PlanPanel& p, lxw_workbook* wb, lxw_worksheet* ws, Formatos& f,
+                       std::vector<std::pair<long, int>>* cortadas = nullptr);
 
 // The last row and column (1-based) that the sheet uses: its background, every
 // card and block, and the cells each chart covers; the Panel prints this area.

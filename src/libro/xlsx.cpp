@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "comun/fechas.h"
 #include "comun/texto.h"
 #include "libro/hoja_xml.h"
+#include "libro/texto_xml.h"
 
 namespace libro::xlsx {
 
@@ -28,15 +30,42 @@ namespace {
   throw std::runtime_error("No se pudo leer el libro " + l.ruta + ": " + por_que);
 }
 
-// Bounds of one inflated entry. The largest part of a workbook is a sheet's
+// Bound of one inflated entry. The largest part of a workbook is a sheet's
 // XML: 33 MB for 100,000 rows of six columns, so 256 MiB holds 100,000 rows of
-// some 45 columns. Such a sheet deflates to a seventh of its size as the
-// program writes it, to a tenth at the strongest level even when its rows
-// repeat; a zip bomb goes past a two-hundredth (deflate's limit is near a
-// thousandth), so a hundred times leaves real workbooks a wide margin.
+// some 45 columns. Only the size counts, not how well the entry compresses: a
+// sheet of long repeated texts deflates past 121:1, and a small entry that
+// inflates far costs no more than a large one of the same inflated size.
 constexpr zip_uint64_t ENTRADA_MAXIMA = 256ull << 20;
-constexpr zip_uint64_t PROPORCION_MAXIMA = 100;
-constexpr zip_uint64_t PROPORCION_LIBRE = 1ull << 20;  // small entries may compress better
+
+// What values cost once in a template state, as measured for its JSON rows: a
+// row, a cell, and a text that does not fit in its value's own bytes.
+constexpr std::size_t COSTO_FILA = 96, COSTO_CELDA = 68, TEXTO_CORTO = 15;
+
+std::string en_mb(std::size_t b) { return std::to_string(b >> 20) + " MB"; }
+
+const char* const MUY_GRANDE = "lleva más datos de los que Cuadrix puede abrir (";
+const char* const QUE_HACER = "); ábrelo en Excel y pasa parte de sus filas a otro libro";
+
+// Whether what a read holds at once stays within its bounds: the values handed
+// out, the shared strings, and `aparte` more (the inflated part being read).
+// Throws std::runtime_error with the reason otherwise, to follow the name of
+// the part or sheet.
+void comprobar_memoria(const Libro& l, std::size_t aparte) {
+  if (l.carga > LIMITE_DATOS)
+    throw std::runtime_error(std::string(MUY_GRANDE) + "ocuparían más de " + en_mb(LIMITE_DATOS) + " en memoria" +
+                             QUE_HACER);
+  const std::size_t total = l.carga + l.textos.capacity() + l.fin_textos.capacity() * sizeof(std::uint32_t) + aparte;
+  if (total > LIMITE_LECTURA)
+    throw std::runtime_error(std::string(MUY_GRANDE) + "leerlo ocuparía más de " + en_mb(LIMITE_LECTURA) +
+                             " en memoria" + QUE_HACER);
+}
+
+// What a value costs in a template state beyond its cell.
+std::size_t costo(const json& v) {
+  if (!v.is_string()) return 0;
+  const std::size_t n = v.get_ref<const std::string&>().size();
+  return n <= TEXTO_CORTO ? 0 : (n + 1 + 8 + 15) / 16 * 16;
+}
 
 // Local name of a node, without its namespace prefix.
 const char* local(const char* nombre) {
@@ -59,8 +88,8 @@ pugi::xml_attribute atributo(const pugi::xml_node& n, const char* nombre) {
 
 // Whole entry of the archive; false when the archive has no such entry. The
 // size the archive's directory claims is taken only as a ceiling: an entry
-// claiming more than ENTRADA_MAXIMA, or (beyond its first MiB) more than
-// PROPORCION_MAXIMA times its compressed size, is refused before inflating
+// claiming more than ENTRADA_MAXIMA, or more than the read's memory bound
+// leaves beside what the read already holds, is refused before inflating
 // anything, and one whose data runs past its claim is damaged. So the entry is
 // inflated piece by piece into one buffer of its claimed size, never more.
 bool entrada(const Libro& l, const std::string& nombre, std::string& bytes) {
@@ -71,9 +100,13 @@ bool entrada(const Libro& l, const std::string& nombre, std::string& bytes) {
   zip_stat_init(&st);
   if (zip_stat_index(l.z.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
     falla(l, "no se puede leer " + nombre);
-  const zip_uint64_t comprimido = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-  if (st.size > ENTRADA_MAXIMA || (st.size > PROPORCION_LIBRE && st.size / PROPORCION_MAXIMA > comprimido))
+  if (st.size > ENTRADA_MAXIMA)
     falla(l, nombre + " es demasiado grande al descomprimirlo (" + std::to_string(st.size >> 20) + " MiB)");
+  try {
+    comprobar_memoria(l, static_cast<std::size_t>(st.size));
+  } catch (const std::runtime_error& e) {
+    falla(l, nombre + " " + e.what());
+  }
   zip_file_t* f = zip_fopen_index(l.z.get(), i, 0);
   if (!f) falla(l, nombre + " no se puede abrir (" + zip_strerror(l.z.get()) + ")");
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> cierre(f, zip_fclose);
@@ -158,35 +191,63 @@ bool termina(const std::string& s, const char* fin) {
   return s.size() >= n && s.compare(s.size() - n, n, fin) == 0;
 }
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-
-// Text of a string item (<si> or <is>): plain text or rich-text runs joined;
-// phonetic runs (<rPh>) left out.
-std::string texto_de(const pugi::xml_node& n) {
-  std::string out;
-  for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-    if (es(c, "t")) {
-      out += c.child_value();
-    } else if (es(c, "r")) {
-      if (pugi::xml_node t = hijo(c, "t")) out += t.child_value();
+// Seconds of an ISO 8601 time of day "HH:MM[:SS[.fff]]" at v[i], rounded to
+// the nearest second as a serial's time is; a zone ("Z", "+hh:mm") may
+// follow. Nothing when it is no such time.
+std::optional<long long> segundos_iso(const std::string& v, size_t i) {
+  auto dos = [&](size_t k, int max) -> int {
+    if (k + 2 > v.size() || !std::isdigit(static_cast<unsigned char>(v[k])) ||
+        !std::isdigit(static_cast<unsigned char>(v[k + 1])))
+      return -1;
+    int n = (v[k] - '0') * 10 + (v[k + 1] - '0');
+    return n <= max ? n : -1;
+  };
+  int h = dos(i, 23), m = i + 2 < v.size() && v[i + 2] == ':' ? dos(i + 3, 59) : -1;
+  if (h < 0 || m < 0) return std::nullopt;
+  size_t k = i + 5;
+  double s = 0;
+  if (k < v.size() && v[k] == ':') {
+    int sec = dos(k + 1, 59);
+    if (sec < 0) return std::nullopt;
+    s = sec;
+    k += 3;
+    if (k < v.size() && v[k] == '.') {
+      size_t ini = k;
+      ++k;
+      while (k < v.size() && std::isdigit(static_cast<unsigned char>(v[k]))) ++k;
+      double frac = 0;
+      std::from_chars(v.data() + ini + 1, v.data() + k, frac);  // digits only: read as an integer part
+      s += frac / std::pow(10.0, static_cast<double>(k - ini - 1));
     }
   }
-  return desescapar(out);
+  if (k < v.size() && v[k] != 'Z' && v[k] != '+' && v[k] != '-') return std::nullopt;
+  return static_cast<long long>(h) * 3600 + m * 60 + std::llround(s);
 }
 
-// Text of an ISO 8601 date-time value of a cell of type "d".
-std::string fecha_iso(const std::string& v) {
+// Text of an ISO 8601 value of a cell of type "d", as the number that a
+// transitional file stores for it reads: a date and time, a date alone
+// (midnight), or a time alone (Strict files write "10:30:00" or
+// "T10:30:00"), which like a serial below 1 falls on the first day of the
+// workbook's date system. Any other text is kept as it is.
+std::string fecha_iso(const std::string& v, bool fecha1904) {
   if (v.size() >= 10 && comun::dias_de_iso(v.substr(0, 10))) {
-    std::string hora = "00:00:00";
-    if (v.size() >= 19 && (v[10] == 'T' || v[10] == ' ')) hora = v.substr(11, 8);
-    return v.substr(0, 10) + " " + hora;
+    long long dia = *comun::dias_de_iso(v.substr(0, 10));
+    long long seg = 0;
+    if (v.size() > 10) {
+      if (v[10] != 'T' && v[10] != ' ') return v;
+      auto s = segundos_iso(v, 11);
+      if (!s) return v;
+      seg = *s;
+    }
+    dia += seg / 86400;
+    seg %= 86400;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, " %02lld:%02lld:%02lld", seg / 3600, seg / 60 % 60, seg % 60);
+    return comun::iso_de_dias(dia) + buf;
   }
+  const size_t ini = !v.empty() && v[0] == 'T' ? 1 : 0;
+  if (auto s = segundos_iso(v, ini))
+    if (auto t = texto_fecha(static_cast<double>(*s) / 86400.0, fecha1904)) return *t;
   return v;
 }
 
@@ -213,13 +274,13 @@ json valor(const Libro& l, const CeldaXml& c) {
   if (t == "s") {
     long i = -1;
     std::from_chars(s.data(), s.data() + s.size(), i);
-    if (i < 0 || static_cast<size_t>(i) >= l.textos.size()) return nullptr;
-    return l.textos[i];
+    if (i < 0 || static_cast<size_t>(i) >= l.fin_textos.size()) return nullptr;
+    return std::string(texto_compartido(l, static_cast<size_t>(i)));
   }
   if (t == "str") return desescapar(s);
   if (t == "e") return s;
   if (t == "b") return s == "1" || s == "true";
-  if (t == "d") return fecha_iso(s);
+  if (t == "d") return fecha_iso(s, l.fecha1904);
   if (s.empty()) return nullptr;
   json n = numero(s);
   if (n.is_number() && !c.s.empty()) {
@@ -247,43 +308,34 @@ void leer_estilos(Libro& l, const std::string& parte) {
   }
 }
 
+// The shared strings into one text, each once, decoded. The part is scanned
+// without building a tree: 45 million empty strings take 180 MB here, not a
+// string object each.
 void leer_textos(Libro& l, const std::string& parte) {
   std::string bytes;
-  pugi::xml_document doc;
-  if (!xml(l, parte, bytes, doc)) return;
-  for (pugi::xml_node si : doc.document_element().children())
-    if (es(si, "si")) l.textos.push_back(texto_de(si));
+  if (!entrada(l, parte, bytes)) return;
+  try {
+    std::size_t vistos = 0;
+    recorrer_textos(bytes, [&](const std::string& t) {
+      if (t.find("_x") == std::string::npos) l.textos += t;
+      else l.textos += desescapar(t);
+      l.fin_textos.push_back(static_cast<std::uint32_t>(l.textos.size()));
+      if (++vistos % 65536 == 0) comprobar_memoria(l, bytes.size());
+    });
+    comprobar_memoria(l, bytes.size());
+  } catch (const std::runtime_error& e) {
+    falla(l, parte + " " + e.what());
+  }
+  std::string().swap(bytes);
+  l.textos.shrink_to_fit();
+  l.fin_textos.shrink_to_fit();
 }
 
 }  // namespace
 
-std::string desescapar(const std::string& s) {
-  size_t p = s.find("_x");
-  if (p == std::string::npos) return s;
-  std::string out;
-  size_t i = 0;
-  while (p != std::string::npos) {
-    bool ok = p + 7 <= s.size() && s[p + 6] == '_';
-    unsigned cp = 0;
-    for (size_t k = p + 2; ok && k < p + 6; ++k) {
-      int h = hex(s[k]);
-      ok = h >= 0;
-      cp = cp * 16 + static_cast<unsigned>(h);
-    }
-    // Surrogate halves are no characters of their own: left as written.
-    if (ok && cp >= 0xD800 && cp <= 0xDFFF) ok = false;
-    out.append(s, i, p - i);
-    if (ok) {
-      comun::anadir_utf8(out, cp);
-      i = p + 7;
-    } else {
-      out += "_x";
-      i = p + 2;
-    }
-    p = s.find("_x", i);
-  }
-  out.append(s, i, std::string::npos);
-  return out;
+std::string_view texto_compartido(const Libro& l, size_t i) {
+  const std::size_t ini = i == 0 ? 0 : l.fin_textos[i - 1];
+  return std::string_view(l.textos).substr(ini, l.fin_textos[i] - ini);
 }
 
 bool formato_fecha(int id, const std::string& codigo) {
@@ -291,8 +343,9 @@ bool formato_fecha(int id, const std::string& codigo) {
       (id >= 50 && id <= 58))
     return true;
   if (codigo.empty()) return false;
-  // Date and time tokens count only outside quoted text, brackets ([Red],
-  // [$-409], [h]) and escaped or padding characters.
+  // Date and time tokens count only outside quoted text, escaped or padding
+  // characters and brackets ([Red], [$-409]), except an elapsed time in
+  // brackets ([h], [hh], [m], [ss]), which is a time format of its own.
   for (size_t i = 0; i < codigo.size(); ++i) {
     char c = codigo[i];
     if (c == '"') {
@@ -302,6 +355,12 @@ bool formato_fecha(int id, const std::string& codigo) {
     } else if (c == '[') {
       size_t f = codigo.find(']', i + 1);
       if (f == std::string::npos) return false;
+      // An elapsed time ([h], [mm], [ss]): one unit repeated.
+      std::string dentro = codigo.substr(i + 1, f - i - 1);
+      char u = dentro.empty() ? 0 : static_cast<char>(dentro[0] | 0x20);
+      if ((u == 'h' || u == 'm' || u == 's') &&
+          std::all_of(dentro.begin(), dentro.end(), [u](char x) { return static_cast<char>(x | 0x20) == u; }))
+        return true;
       i = f;
     } else if (c == '\\' || c == '_' || c == '*') {
       ++i;
@@ -398,28 +457,40 @@ void recorrer_filas(const Libro& l, const std::string& nombre, long desde, int n
   std::string bytes;
   if (!entrada(l, it->second, bytes)) falla(l, "falta la hoja " + nombre);
   // One row at a time, handed over when the next one starts: the row's cells
-  // reuse the same memory from row to row.
+  // reuse the same memory from row to row. Each row that holds a value is
+  // charged as the template state will hold it, and the read stops at its
+  // bounds.
   Fila f;
-  bool abierta = false;
+  bool abierta = false, con_valor = false;
+  auto entregar = [&] {
+    if (con_valor) {
+      l.carga += COSTO_FILA + static_cast<std::size_t>(n) * COSTO_CELDA;
+      comprobar_memoria(l, bytes.size());
+    }
+    cada(f);
+  };
   try {
     recorrer_hoja(
         bytes, desde, n,
         [&](long fila) {
-          if (abierta) cada(f);
+          if (abierta) entregar();
           f.numero = fila;
           f.celdas.clear();
           abierta = true;
+          con_valor = false;
         },
         [&](const CeldaXml& c) {
           json v = valor(l, c);
           if (v.is_null()) return;
+          l.carga += costo(v);
+          con_valor = true;
           if (f.celdas.size() <= static_cast<size_t>(c.col)) f.celdas.resize(c.col + 1);
           f.celdas[c.col] = std::move(v);
         });
+    if (abierta) entregar();
   } catch (const std::runtime_error& e) {
-    falla(l, nombre + ": " + e.what());
+    falla(l, "la hoja «" + nombre + "» " + e.what());
   }
-  if (abierta) cada(f);
 }
 
 std::vector<Fila> filas(const Libro& l, const std::string& nombre, long desde, int n) {

@@ -13,6 +13,7 @@
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
 #include "comun/texto.h"
+#include "libro/comprobar.h"
 #include "registro/cerrojo.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +97,8 @@ std::string fallo_de_manifiesto(const json& man) {
     if (v && !(v->is_string() && comun::ruta_relativa(v->get<std::string>())))
       return std::string("\"") + k + "\" no es una ruta dentro de la carpeta";
   }
-  return "";
+  // Panel formulas that Excel would refuse.
+  return libro::fallo_de_panel(man);
 }
 
 namespace {

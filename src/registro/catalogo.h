@@ -55,7 +55,8 @@ std::string id_de_manifiesto(const json& man);
 
 // The scan's checks of a manifest: "" when the scan uses it, otherwise a short
 // description of the fault (not an object, an id that is no plain name, an
-// `xlsx` or `vista` outside the template's folder).
+// `xlsx` or `vista` outside the template's folder, a Panel formula that Excel
+// would refuse: libro::fallo_de_panel).
 std::string fallo_de_manifiesto(const json& man);
 
 // True when `v` counts as not given: absent, null, false, 0 or the empty text.

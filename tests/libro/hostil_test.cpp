@@ -1,6 +1,7 @@
 // The workbook reader against hostile workbooks: cut sheets, sizes the zip
-// directory lies about, entries that inflate without end, and date serials
-// outside the spreadsheet's range.
+// directory lies about, entries that inflate without end, rows past the last
+// row of a spreadsheet, millions of shared strings and texts that expand in
+// thousands of cells, and date serials outside the spreadsheet's range.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +10,7 @@
 #include "carpeta_prueba.h"
 #include "comun/texto.h"
 #include "hostil/corpus.h"
+#include "libro/grandes_prueba.h"
 #include "libro/libro.h"
 #include "libro/xlsx.h"
 
@@ -36,13 +38,89 @@ TEST(LibroHostil, HojaCortadaEsUnLibroIlegible) {
     std::string f = fallo_al_leer(d / "h.xlsx");
     EXPECT_EQ(f.rfind("No se pudo leer el libro", 0), 0u) << hoja << "\n" << f;
   }
-  // A row after the largest row number stays on it instead of overflowing.
-  escribir(d / "u.xlsx", hostil::libro(hostil::HOJA_ULTIMA_FILA));
-  auto l = libro::xlsx::abrir(d / "u.xlsx");
-  auto filas = libro::xlsx::filas(l, "Datos", 1, 1);
-  ASSERT_EQ(filas.size(), 2u);
-  EXPECT_EQ(filas[1].numero, LONG_MAX);
-  EXPECT_EQ(filas[1].celdas.at(0), "x");
+}
+
+// Rows past 1,048,576, the last row of a spreadsheet, are refused as a
+// spreadsheet program refuses them; the last row itself reads.
+TEST(LibroHostil, FilasDespuesDeLaUltimaDeExcelSeRechazan) {
+  prueba::Carpeta d;
+  const std::string x = R"(<c t="inlineStr"><is><t>x</t></is></c>)";
+  const std::string rechazos[] = {
+      hostil::HOJA_ULTIMA_FILA,
+      hostil::CABEZA_HOJA + "<row r=\"1048577\">" + x + "</row>" + hostil::PIE_HOJA,
+      hostil::CABEZA_HOJA + "<row r=\"4\">" + x + "</row><row r=\"1048577\"/>" + hostil::PIE_HOJA,
+      hostil::CABEZA_HOJA + "<row r=\"1048576\">" + x + "</row><row>" + x + "</row>" + hostil::PIE_HOJA,
+  };
+  for (const auto& hoja : rechazos) {
+    escribir(d / "u.xlsx", hostil::libro(hoja));
+    EXPECT_EQ(fallo_al_leer(d / "u.xlsx"), "No se pudo leer el libro " + (d / "u.xlsx") +
+                                               ": la hoja «Datos» tiene filas después de la 1.048.576, la última de "
+                                               "una hoja de Excel")
+        << hoja;
+  }
+  escribir(d / "u.xlsx", hostil::libro(hostil::CABEZA_HOJA + "<row r=\"1048576\">" + x + "</row>" + hostil::PIE_HOJA));
+  json e = libro::leer(manifiesto(), d / "u.xlsx");
+  EXPECT_EQ(e["hojas"]["Datos"], json::parse(R"([{"a": "x", "n": 0.0, "f": ""}])"));
+}
+
+// Memory is bounded, not how well a part compresses: a 57 MB sheet of long
+// texts deflated about 121:1 and a 32 MiB sheet deflated far more read whole;
+// a 1 GiB sheet is refused by its size alone (above).
+TEST(LibroHostil, LaProporcionDeCompresionNoCuenta) {
+  prueba::Carpeta d;
+  using prueba::grandes::FILAS_LARGAS;
+  escribir(d / "l.xlsx", prueba::grandes::libro_de_filas(FILAS_LARGAS, prueba::grandes::fila_larga));
+  json man = manifiesto();
+  json e = libro::leer(man, d / "l.xlsx");
+  const json& filas = e["hojas"]["Datos"];
+  ASSERT_EQ(filas.size(), FILAS_LARGAS);
+  EXPECT_EQ(filas[0]["a"].get<std::string>().size(), 3160u);
+  EXPECT_EQ(filas.back()["n"], static_cast<double>(FILAS_LARGAS + 3));
+
+  escribir(d / "b.xlsx", hostil::bomba(32u << 20));
+  e = libro::leer(man, d / "b.xlsx");
+  EXPECT_GT(e["hojas"]["Datos"].size(), 300000u);
+  EXPECT_EQ(e["hojas"]["Datos"][0], json::parse(R"({"a": "aaaaaaaaaaaaaaaaaaaa", "n": 1.0, "f": ""})"));
+}
+
+// A shared string is stored once: millions of them read, also the last. The
+// text that cells expand into is bounded: one string of 1 MB in 12,000 cells
+// (12 GB of text in the state) is refused before it takes the memory, while
+// the same cells with 10 KB read.
+TEST(LibroHostil, TextosCompartidosUnaVezYTextoExpandidoAcotado) {
+  prueba::Carpeta d;
+  using prueba::grandes::CABEZA_TEXTOS;
+  prueba::zip_crudo::Entrada sst("xl/sharedStrings.xml", "");
+  const std::uint64_t n = 3000000;
+  sst.repetir = n + 2;
+  sst.pieza = [n](std::uint64_t i) {
+    if (i == 0) return CABEZA_TEXTOS;
+    if (i == n + 1) return std::string("<si><t>_xD83D__xDE00_ último</t></si></sst>");
+    return std::string("<si/>");
+  };
+  escribir(d / "v.xlsx", prueba::grandes::libro_de_filas(1, [](std::uint64_t) {
+             return std::string(R"(<row r="4"><c t="s"><v>3000000</v></c><c t="s"><v>2999999</v></c><c t="s"><v>3000001</v></c></row>)");
+           }, &sst));
+  auto l = libro::xlsx::abrir(d / "v.xlsx");
+  EXPECT_EQ(l.fin_textos.size(), n + 1);
+  json e = libro::leer(manifiesto(), d / "v.xlsx");
+  EXPECT_EQ(e["hojas"]["Datos"], json::parse(R"([{"a": "😀 último", "n": 0.0, "f": ""}])"));
+
+  for (size_t largo : {size_t{1000000}, size_t{10000}}) {
+    prueba::zip_crudo::Entrada uno("xl/sharedStrings.xml", CABEZA_TEXTOS + "<si><t>" + std::string(largo, 'a') + "</t></si></sst>");
+    escribir(d / "t.xlsx", prueba::grandes::libro_de_filas(12000, [](std::uint64_t i) {
+               return "<row r=\"" + std::to_string(i + 3) + "\"><c t=\"s\"><v>0</v></c></row>";
+             }, &uno));
+    std::string f = fallo_al_leer(d / "t.xlsx");
+    if (largo == 1000000) {
+      EXPECT_EQ(f, "No se pudo leer el libro " + (d / "t.xlsx") +
+                       ": la hoja «Datos» lleva más datos de los que Cuadrix puede abrir (ocuparían más de 512 MB en "
+                       "memoria); ábrelo en Excel y pasa parte de sus filas a otro libro");
+    } else {
+      EXPECT_EQ(f, "");
+      EXPECT_EQ(libro::leer(manifiesto(), d / "t.xlsx")["hojas"]["Datos"].size(), 12000u);
+    }
+  }
 }
 
 TEST(LibroHostil, TallaFalsaOBombaFallanSinInflarse) {
@@ -56,11 +134,10 @@ TEST(LibroHostil, TallaFalsaOBombaFallanSinInflarse) {
     std::vector<prueba::zip_crudo::Entrada> libro;
     const char* fallo;
   } casos[] = {
-      // Claims past the bound, or past a hundredfold its compressed size, are
-      // refused before inflating anything.
+      // Claims past the bound are refused before inflating anything.
       {hostil::libro_de_talla_falsa(false), "sheet1.xml es demasiado grande"},
       {hostil::libro_de_talla_falsa(true), "styles.xml es demasiado grande"},
-      {hostil::bomba(32u << 20), "sheet1.xml es demasiado grande"},
+      {hostil::bomba(300u << 20), "sheet1.xml es demasiado grande"},
       // Data past the claimed size is damage, found without going further.
       {bomba_que_miente, "sheet1.xml está dañado"},
       {corta, "sheet1.xml está dañado"},

@@ -209,8 +209,63 @@ TEST(Leer, FechasEnLosDosSistemas) {
   for (auto [id, codigo, fecha] : std::vector<std::tuple<int, std::string, bool>>{
            {14, "", true}, {22, "", true}, {45, "", true}, {0, "", false}, {4, "", false}, {49, "", false},
            {164, "yyyy-mm-dd hh:mm:ss", true}, {164, "[h]:mm", true}, {164, "\"Bs \"#,##0.00", false},
-           {164, "[$-409]#,##0", false}, {164, "0.00\\h", false}, {164, "General", false}, {164, "0.00E+00", false}}) {
+           {164, "[$-409]#,##0", false}, {164, "0.00\\h", false}, {164, "General", false}, {164, "0.00E+00", false},
+           // Elapsed times of one unit are time formats too.
+           {164, "[h]", true}, {164, "[hh]", true}, {164, "[s]", true}, {164, "[ss]", true}, {164, "[mm]", true},
+           {164, "[HH]", true}, {164, "[Red][h]", true}, {164, "[Red]0.00", false}, {164, "[hs]", false},
+           {164, "[>=100]0", false}}) {
     EXPECT_EQ(formato_fecha(id, codigo), fecha) << id << " " << codigo;
+  }
+}
+
+// A Strict workbook (purl.oclc.org namespaces) stores dates as ISO texts in
+// cells of type "d", a time of day alone among them; its transitional twin
+// stores the serials with date and elapsed-time formats. Both read alike, in
+// either date system.
+TEST(Leer, FechasDeUnLibroStrictComoEnSuGemeloTransicional) {
+  prueba::Carpeta d;
+  auto hacer = [&](const std::string& ruta, bool strict, bool d1904) {
+    const std::string main = strict ? "http://purl.oclc.org/ooxml/spreadsheetml/main"
+                                    : "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string rel = strict ? "http://purl.oclc.org/ooxml/officeDocument/relationships/"
+                                   : "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const std::string ns = "xmlns=\"" + main + "\" xmlns:r=\"" + rel.substr(0, rel.size() - 1) + "\"";
+    auto celda = [&](const char* ref, const char* iso, double serie, int estilo) {
+      if (strict) return std::string("<c r=\"") + ref + "\" s=\"" + std::to_string(estilo) + "\" t=\"d\"><v>" + iso + "</v></c>";
+      char v[32];
+      std::snprintf(v, sizeof v, "%.17g", serie - (d1904 && serie >= 1 ? 1462 : 0));  // a time alone stays below 1
+      return std::string("<c r=\"") + ref + "\" s=\"" + std::to_string(estilo) + "\"><v>" + v + "</v></c>";
+    };
+    // 2025-01-07 is serial 45664 (1900 system), 44202 (1904 system).
+    const std::string hoja = "<worksheet " + ns + "><sheetData><row r=\"4\">" +
+                             celda("A4", "10:30:00", 0.4375, 2) + celda("B4", "T23:59:59.6", 86399.6 / 86400, 3) +
+                             celda("C4", "2025-01-07", 45664, 1) + celda("D4", "2025-01-07T08:30:00.5Z", 45664 + 30600.5 / 86400, 1) +
+                             celda("E4", "2025-01-07T23:59:59.7", 45664 + 86399.7 / 86400, 1) + "</row></sheetData></worksheet>";
+    prueba::hacer_zip(ruta, {{"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                             "<Relationship Id=\"r1\" Type=\"" + rel + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+                             {"xl/workbook.xml", "<workbook " + ns + "><workbookPr date1904=\"" + (d1904 ? "1" : "0") +
+                                                     "\"/><sheets><sheet name=\"H\" sheetId=\"1\" r:id=\"a\"/></sheets></workbook>"},
+                             {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                                                            "<Relationship Id=\"a\" Type=\"" + rel + "worksheet\" Target=\"h.xml\"/>"
+                                                            "<Relationship Id=\"b\" Type=\"" + rel + "styles\" Target=\"s.xml\"/></Relationships>"},
+                             {"xl/s.xml", "<styleSheet " + ns + "><numFmts><numFmt numFmtId=\"164\" formatCode=\"[h]\"/>"
+                                                            "<numFmt numFmtId=\"165\" formatCode=\"[ss]\"/></numFmts><cellXfs>"
+                                                            "<xf numFmtId=\"0\"/><xf numFmtId=\"22\"/><xf numFmtId=\"164\"/>"
+                                                            "<xf numFmtId=\"165\"/></cellXfs></styleSheet>"},
+                             {"xl/h.xml", hoja}});
+  };
+  json man = json::parse(R"({"hojas": [{"nombre": "H", "cols": [{"k": "a"}, {"k": "b"}, {"k": "c"}, {"k": "d"}, {"k": "e"}]}]})");
+  for (bool d1904 : {false, true}) {
+    SCOPED_TRACE(d1904 ? "1904" : "1900");
+    hacer(d / "strict.xlsx", true, d1904);
+    hacer(d / "transicional.xlsx", false, d1904);
+    json strict = libro::leer(man, d / "strict.xlsx"), transicional = libro::leer(man, d / "transicional.xlsx");
+    EXPECT_EQ(strict.dump(), transicional.dump());
+    const std::string primero = d1904 ? "1904-01-01" : "1899-12-31";
+    const std::string segundo = d1904 ? "1904-01-02" : "1900-01-01";
+    EXPECT_EQ(strict["hojas"]["H"][0].dump(),
+              json({{"a", primero + " 10:30:00"}, {"b", segundo + " 00:00:00"}, {"c", "2025-01-07 00:00:00"},
+                    {"d", "2025-01-07 08:30:01"}, {"e", "2025-01-08 00:00:00"}}).dump());
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "libro/libro.h"
 #include "libro/xlsx.h"
@@ -133,3 +134,97 @@ TEST(LibreOffice, AbreCalculaYGuardaNuestrosLibros) {
 }
 
 }  // namespace
+
+namespace {
+
+json ejemplo(const std::string& id) {
+  return json::parse(prueba::leer(std::string(CX_FUENTE) + "/plantillas/" + id + "/plantilla.json"));
+}
+
+// The sample rows and then copies of them until the data runs past row
+// 5,004, with `cambiar` giving each copy its values.
+json con_filas_de_mas(const json& man, const std::string& hoja, const std::function<void(json&, int)>& cambiar) {
+  json e = libro::semilla(man);
+  json& filas = e["hojas"][hoja];
+  const json modelo = filas[0];
+  for (int i = 0; filas.size() < 5010; ++i) {
+    json f = modelo;
+    cambiar(f, i);
+    filas.push_back(f);
+  }
+  return e;
+}
+
+}  // namespace
+
+// The example templates' Panels count every data row, also those past row
+// 5,000, as LibreOffice computes them.
+TEST(LibreOffice, LosPanelesDeEjemploCuentanTodasLasFilas) {
+  prueba::Carpeta d;
+  fs::create_directories(d / "ida");
+  const json caja = ejemplo("arqueo-caja"), cuentas = ejemplo("cuentas-por-cobrar"), inv = ejemplo("inventario");
+  json e_caja = con_filas_de_mas(caja, "Movimientos", [](json& f, int i) {
+    f["id"] = 1000 + i;
+    f["tipo"] = "Entrada";
+    f["monto_bs"] = 1.5;
+    f["monto_usd"] = 0.25;
+  });
+  json e_cuentas = con_filas_de_mas(cuentas, "Facturas", [](json& f, int i) {
+    f["numero"] = "G-" + std::to_string(i);
+    f["monto_usd"] = 2.0;
+    f["abonado_usd"] = 0.5;
+  });
+  json e_inv = con_filas_de_mas(inv, "Productos", [](json& f, int i) {
+    f["codigo"] = "X-" + std::to_string(i);
+    f["existencia"] = 3;
+  });
+  ASSERT_EQ(libro::escribir(caja, e_caja, d / "ida/caja.xlsx").second, "guardado");
+  ASSERT_EQ(libro::escribir(cuentas, e_cuentas, d / "ida/cuentas.xlsx").second, "guardado");
+  ASSERT_EQ(libro::escribir(inv, e_inv, d / "ida/inv.xlsx").second, "guardado");
+  convertir(d, {d / "ida/caja.xlsx", d / "ida/cuentas.xlsx", d / "ida/inv.xlsx"}, d / "vuelta");
+
+  auto panel = [&](const std::string& nombre) {
+    auto lib = libro::xlsx::abrir(d / ("vuelta/" + nombre));
+    return libro::xlsx::filas(lib, "Panel", 1, 17);
+  };
+  auto suma = [](const json& filas, const std::function<double(const json&)>& f) {
+    double s = 0;
+    for (const json& x : filas) s += f(x);
+    return s;
+  };
+  // Entries in bolivares (A8): the sample's and every copy's.
+  const json& mov = e_caja["hojas"]["Movimientos"];
+  double entradas = suma(mov, [](const json& f) { return f["tipo"] == "Entrada" ? f["monto_bs"].get<double>() : 0.0; });
+  EXPECT_NEAR(celda(panel("caja.xlsx"), 8, 0).get<double>(), entradas, 1e-6);
+  // Invoiced (A13) and still owed (A8).
+  const json& fac = e_cuentas["hojas"]["Facturas"];
+  double facturado = suma(fac, [](const json& f) { return f["monto_usd"].get<double>(); });
+  double abonado = suma(fac, [](const json& f) { return f["abonado_usd"].get<double>(); });
+  auto pc = panel("cuentas.xlsx");
+  EXPECT_NEAR(celda(pc, 13, 0).get<double>(), facturado, 1e-6);
+  EXPECT_NEAR(celda(pc, 8, 0).get<double>(), facturado - abonado, 1e-6);
+  // Products (A8) and units (D8).
+  const json& prod = e_inv["hojas"]["Productos"];
+  auto pi = panel("inv.xlsx");
+  EXPECT_EQ(celda(pi, 8, 0), static_cast<std::int64_t>(prod.size()));
+  EXPECT_EQ(celda(pi, 8, 3), static_cast<std::int64_t>(suma(prod, [](const json& f) { return f["existencia"].get<double>(); })));
+}
+
+// LibreOffice opens a workbook whose texts hold characters that XML cannot
+// hold as they are (written in the _xHHHH_ form) and whose sheet names read
+// as a number or a cell, and its copy reads back the same texts.
+TEST(LibreOffice, AbreTextosEscapadosYNombresQueParecenCeldas) {
+  prueba::Carpeta d;
+  fs::create_directories(d / "ida");
+  const std::string raros = "a\x01" "b\x1F" "c\td\nf _x0041_ ñ \xF0\x9F\x98\x80";
+  json man = json::parse(R"J({"nombre": "R", "hojas": [{"nombre": "2024", "cols": [{"k": "t"}]},
+                            {"nombre": "R1C1", "cols": [{"k": "t"}]}], "config": [["clave", ""]],
+                            "panel": {"kpis": [["K", "=LEN(Config!B4)", "entero", "p"]]}})J");
+  json e = {{"config", {{"clave", raros}}}, {"hojas", {{"2024", {{{"t", raros}}}}, {"R1C1", {{{"t", "x"}}}}}}};
+  ASSERT_EQ(libro::escribir(man, e, d / "ida/raros.xlsx").second, "guardado");
+  convertir(d, {d / "ida/raros.xlsx"}, d / "vuelta");
+  json leido = libro::leer(man, d / "vuelta/raros.xlsx");
+  EXPECT_EQ(leido["hojas"]["2024"][0]["t"], raros);
+  EXPECT_EQ(leido["hojas"]["R1C1"][0]["t"], "x");
+  EXPECT_EQ(leido["config"]["clave"], raros);
+}

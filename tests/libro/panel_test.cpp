@@ -276,18 +276,18 @@ TEST(Impresion, CartaPorHojaYAreaDelPanelConSusGraficos) {
   EXPECT_EQ(i.pagina["Ventas"], "1 landscape 1 0 1");
   EXPECT_EQ(i.pagina["Gastos"], "1 landscape 1 0 1");
   EXPECT_EQ(i.pagina["Config"], "1 portrait 1 1 1");
-  EXPECT_EQ(i.nombres["_xlnm.Print_Titles@1"], "Ventas!$1:$3");
-  EXPECT_EQ(i.nombres["_xlnm.Print_Titles@2"], "Gastos!$1:$3");
-  EXPECT_EQ(i.nombres["_xlnm.Print_Area@0"], "Panel!$A$1:$Q$49");
+  EXPECT_EQ(i.nombres["_xlnm.Print_Titles@1"], "'Ventas'!$1:$3");
+  EXPECT_EQ(i.nombres["_xlnm.Print_Titles@2"], "'Gastos'!$1:$3");
+  EXPECT_EQ(i.nombres["_xlnm.Print_Area@0"], "'Panel'!$A$1:$Q$49");
 
   // A chart anchored past the background widens and lengthens the area: 567
   // by 287 pixels from T60 over 64-pixel columns and 20-pixel rows.
   man["panel"]["bloques"][1]["grafico"]["ancla"] = "T60";
   ASSERT_TRUE(libro::escribir(man, libro::semilla(man), d / "q.xlsx").first);
-  EXPECT_EQ(impresion(d / "q.xlsx").nombres["_xlnm.Print_Area@0"], "Panel!$A$1:$AB$74");
+  EXPECT_EQ(impresion(d / "q.xlsx").nombres["_xlnm.Print_Area@0"], "'Panel'!$A$1:$AB$74");
   // So does a block placed below it.
   man["panel"]["bloques"][0]["fila"] = 90;
   man["panel"]["bloques"][0]["grafico"]["ancla"] = "D16";
   ASSERT_TRUE(libro::escribir(man, libro::semilla(man), d / "s.xlsx").first);
-  EXPECT_EQ(impresion(d / "s.xlsx").nombres["_xlnm.Print_Area@0"], "Panel!$A$1:$AB$98");
+  EXPECT_EQ(impresion(d / "s.xlsx").nombres["_xlnm.Print_Area@0"], "'Panel'!$A$1:$AB$98");
 }

@@ -3,6 +3,8 @@
 #include <regex>
 
 #include "e2e/app_prueba.h"
+#include "libro/libro.h"
+#include "libro/numeros_prueba.h"
 
 namespace fs = std::filesystem;
 
@@ -26,13 +28,14 @@ const std::vector<std::string> SECCION_TEMA = {
 // Runs `cuadrix --probar` in an app folder with the program's web/ and these
 // templates; the report's lines (empty lines kept). Fails the test when the
 // run does not end by itself within `segundos`.
-std::vector<std::string> probar(prueba::App& app, int segundos) {
+std::vector<std::string> probar(prueba::App& app, int segundos, const std::vector<std::string>& mas_entorno = {}) {
   fs::copy(std::string(CX_BUILD) + "/web", app.dir / "web", fs::copy_options::recursive);
   fs::create_directories(app.dir / "Plantillas");
   prueba::PantallaX x;
   EXPECT_FALSE(x.nombre.empty()) << "no X server";
   auto env = app.entorno();
   env.push_back("DISPLAY=" + x.nombre);
+  env.insert(env.end(), mas_entorno.begin(), mas_entorno.end());
   prueba::Proceso p({app.dir / "cuadrix", "--probar"}, env, "", app.dir / "informe.txt", app.dir / "errores.txt");
   bool termino = p.esperar(segundos);
   if (!termino) p.terminar();
@@ -175,4 +178,34 @@ TEST(Probar, UnEmojiPartidoEnElTextoDeLaVista) {
       RAYA,
   });
   for (size_t i = 0; i < resto.size(); ++i) EXPECT_EQ(r[2 + i], resto[i]) << "line " << 3 + i;
+}
+
+// Under a Spanish desktop (decimal comma) the window writes every number of
+// its workbooks with a point: the parts hold no decimal comma, and the sample
+// data's prices and the Panel's rate read back as themselves.
+TEST(Probar, BajoUnEscritorioEnEspanolLosLibrosLlevanPuntoDecimal) {
+  prueba::App app;
+  copiar_ejemplo(app, "inventario");
+  auto r = probar(app, 21 + 44, {"LANG=es_VE.UTF-8"});  // its waits add up to 21 s
+  ASSERT_GE(r.size(), 3u);
+  EXPECT_EQ(r[r.size() - 2], "  TODO BIEN");
+  const std::string libro = app.dir / "Plantillas/inventario/datos.xlsx";
+  ASSERT_TRUE(fs::exists(libro));
+  EXPECT_GE(prueba::partes_sin_comas_decimales(libro), 8);
+  auto hojas = prueba::hojas_de(libro);
+  ASSERT_EQ(hojas.size(), 3u);
+  EXPECT_NE(prueba::parte(libro, hojas[0].second).find("<v>36.5</v>"), std::string::npos);  // the rate on the Panel
+  const std::string productos = prueba::parte(libro, hojas[1].second);
+  for (const char* v : {"<v>0.95</v>", "<v>1.25</v>", "<v>1.45</v>"}) EXPECT_NE(productos.find(v), std::string::npos) << v;
+  json man = json::parse(prueba::leer(app.dir / "Plantillas/inventario/plantilla.json"));
+  json leido = libro::leer(man, libro);
+  int vistos = 0;
+  for (const json& ej : man["ejemplo"]["hojas"]["Productos"])
+    for (const json& f : leido["hojas"]["Productos"])
+      if (f["codigo"] == ej["codigo"]) {
+        ++vistos;
+        EXPECT_EQ(f["costo_usd"], ej["costo_usd"]) << f["codigo"];
+        EXPECT_EQ(f["precio_usd"], ej["precio_usd"]) << f["codigo"];
+      }
+  EXPECT_EQ(vistos, static_cast<int>(man["ejemplo"]["hojas"]["Productos"].size()));
 }

@@ -142,3 +142,20 @@ TEST_F(Catalogo, BaseEsLaCarpetaDelEjecutable) {
   registro::fijar_base("");
   EXPECT_EQ(registro::base(), std::filesystem::canonical("/proc/self/exe").parent_path().string());
 }
+
+// A Panel formula that Excel would refuse keeps the template out of the
+// catalogue, and the scan's line names its folder and where the formula is.
+TEST_F(Catalogo, FormulaDelPanelQueExcelNoAdmite) {
+  json man = json::parse(R"({"nombre": "Caja", "hojas": [], "panel": {"kpis": [["Total", "", "bs", "p"]]}})");
+  man["panel"]["kpis"][0][1] = "=SUMIFS(A:A,B:B,\"" + std::string(256, 'x') + "\")";
+  plantilla("caja", man.dump());
+  man["panel"]["kpis"][0][1] = "=SUMIFS(A:A,B:B,\"" + std::string(255, 'x') + "\")";
+  plantilla("buena", man.dump());
+  testing::internal::CaptureStdout();
+  auto& cat = registro::escanear();
+  std::string salida = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(cat.orden, std::vector<std::string>{"buena"});
+  EXPECT_EQ(salida,
+            "plantilla ilegible en caja: la fórmula del KPI «Total» del Panel tiene un texto entre comillas de más de "
+            "255 caracteres, lo más que Excel admite en una fórmula.\n");
+}
