@@ -1318,6 +1318,9 @@ TEST_F(Paginas, UnAvisoSaleDondeMiraLaPersona) {
   EXPECT_EQ(js(std::string(DONDE_AVISO) + "('#cfg-tasa_bcv')"), "cerca") << texto(".cx-avisos");
   EXPECT_EQ(js("window.scrollY").get<double>(), y);
   captura("aviso-de-error");
+  // Mending the field takes the error away: it must not hide the next field.
+  escribir_campo("#cfg-tasa_bcv", "40,5");
+  EXPECT_TRUE(esperar("!document.querySelector('.cx-aviso.error')")) << texto(".cx-avisos");
   js("document.querySelectorAll('.cx-aviso').forEach(function(a){a.remove()}),true");
   // Nothing in sight to go by (the focus nowhere, the page scrolled): the
   // notice still shows in the window.

@@ -7,10 +7,16 @@
  *   CX.bs(n) CX.usd(n) CX.num(n) CX.entero(n) CX.leerNumero(t)   money and numbers, Venezuelan style
  *   CX.fecha(iso) CX.hoyISO() CX.moverDias(iso, n)               dates
  *   CX.aviso(texto, tipo) CX.confirmar(texto, opciones)          short messages and confirmations
+ *   CX.formularioAMedias() CX.camposSinGuardar()   typed input that is not saved yet
+ *   CX.dejarLaPagina(fn)      leaves the page, asking first when a form is half filled
  *   CX.guardado(el, pid, g)   the save-status line, with "Reintentar" when the write failed
  *   CX.el(tag, attrs, hijos)  a small element builder
  *   CX.iniciar(fn)            loads the view's snapshot into the global E and calls fn(E)
  *   CX.editor(...) CX.configuracion(...) CX.acciones(...)        building blocks for views
+ *   CX.campo(...) CX.tabla(...)                                  fields and large tables
+ *
+ * Escape closes only the innermost list or dialog; Ctrl+F goes to the
+ * page's search box (Ctrl+W and Ctrl+Tab are the tab bar's, barra.js).
  *
  * The program adds this file to every page it shows, at document start and
  * before <body> exists; a page may also include its own copy. The second load
@@ -381,6 +387,11 @@
     caja.cxAncla = aLaVista(atencion) ? atencion : aLaVista(activo) ? activo : null;
     caja.appendChild(a);
     colocarAvisos();
+    // An error about a field goes once the person mends it: it lies under
+    // that field and must not hide the next one for longer.
+    var ancla = caja.cxAncla;
+    if (tipo === 'error' && ancla && /^(INPUT|SELECT|TEXTAREA)$/.test(ancla.tagName))
+      ancla.addEventListener('input', quitar, { once: true });
     // Errors stay until closed or mended; the rest go by themselves.
     if (tipo !== 'error') setTimeout(quitar, extra ? 12000 : 5000);
     return a;
