@@ -6,6 +6,7 @@
 
 #include "app/api.h"
 #include "app/cierre.h"
+#include "app/cierre_formulario.h"
 #include "app/politica.h"
 #include "app/tema.h"
 #include "app/vistas.h"
@@ -136,6 +137,7 @@ plataforma::Ventana ventana(bool depurar) {
   }
   v.atender = [](const json& llamada) { return API().atender(llamada); };
   v.aparte = {"traer_tasa", "instalar_elegir", "instalar_soltado"};
+  v.dejar_cerrar = dejar_cerrar;
   v.antes_de_cerrar = ultima_escritura;
   return v;
 }

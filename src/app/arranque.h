@@ -45,7 +45,8 @@ std::string clave_nueva();
 // the page kit's kit.js and barra.js and its base.css from the resource folder,
 // and the pages allowed: the resource folder's web/ and the templates folder.
 // The exchange rate and the file dialog run apart from the other calls.
-// Closing makes one last write of unsaved templates first (cierre.h).
+// Closing asks first when a form holds typed, unsaved input (cierre_formulario.h),
+// then makes one last write of unsaved templates (cierre.h).
 plataforma::Ventana ventana(bool depurar);
 
 }  // namespace app

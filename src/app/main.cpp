@@ -96,7 +96,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   plataforma::Ventana v = app::ventana(b.depurar);
   if (b.probar) {
-    // The self-test closes by itself: its last write asks nothing.
+    // The self-test closes by itself: it asks nothing, and its last write
+    // only reports.
+    v.dejar_cerrar = nullptr;
     v.antes_de_cerrar = [] {
       for (const auto& t : app::ultima_escritura())
         std::fprintf(stderr, "No pude guardar los últimos cambios de %s.\n", t.c_str());

@@ -70,6 +70,11 @@ struct Ventana {
   // the window asks whether to go back or close without saving. Without it
   // the window closes at once.
   std::function<std::vector<std::string>()> antes_de_cerrar;
+  // Runs on the bridge worker when the user asks the window to close (its
+  // close button or cerrar_ventana), before antes_de_cerrar. It may ask the
+  // user; false keeps the window open, with nothing written or asked besides.
+  // A close that may not wait for the user (a signal) does not run it.
+  std::function<bool()> dejar_cerrar;
 };
 
 // Sets the program's name and class (the window's WM_CLASS), which desktops

@@ -264,6 +264,15 @@ gboolean al_pedir_cierre(GtkWidget*, GdkEvent*, gpointer) {
   if (CERRANDO) return TRUE;
   CERRANDO = true;
   encargar([] {
+    bool seguir = true;
+    try {
+      seguir = !AJUSTES.dejar_cerrar || AJUSTES.dejar_cerrar();
+    } catch (const std::exception&) {
+    }
+    if (!seguir) {
+      en_principal([] { CERRANDO = false; });
+      return;
+    }
     std::vector<std::string> sin_guardar;
     try {
       sin_guardar = AJUSTES.antes_de_cerrar();

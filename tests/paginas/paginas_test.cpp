@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 
 #include "app/api.h"
 #include "app/arranque.h"
+#include "app/cierre_formulario.h"
 #include "app/plataforma.h"
 #include "app/tema.h"
 #include "carpeta_prueba.h"
@@ -36,7 +38,13 @@
 #include "registro/ajustes.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
+#include "registro/datos.h"
 #include "registro/pestanas.h"
+#include "x_dialogo.h"
+#include "x_teclas.h"
+
+// What a window manager's close button sends (x_cierre.cpp).
+bool pedir_cierre(const std::string& pantalla, unsigned long ventana);
 
 namespace fs = std::filesystem;
 
@@ -218,6 +226,37 @@ double numero(const std::vector<std::vector<std::string>>& h, int fila, int col)
   } catch (...) {
     return -1e300;
   }
+}
+
+// ---------- a person's keyboard, through the X server ----------
+
+std::string pantalla() {
+  const char* d = std::getenv("DISPLAY");
+  return d ? d : "";
+}
+
+unsigned long ventana_principal() { return prueba::ventana_titulada(pantalla(), "Cuadrix"); }
+
+// Presses a key on the program's window with the modifiers `con` held.
+void tecla(const std::string& nombre, const std::vector<std::string>& con = {}) {
+  unsigned long w = ventana_principal();
+  ASSERT_NE(w, 0u) << "no encuentro la ventana de Cuadrix";
+  ASSERT_TRUE(prueba::teclear(pantalla(), w, nombre, con)) << nombre;
+}
+const std::vector<std::string> CTRL = {"Control_L"};
+const std::vector<std::string> CTRL_MAYUS = {"Control_L", "Shift_L"};
+
+// Types `t` into the control that has the focus in the page.
+void teclear(const std::string& t) {
+  unsigned long w = ventana_principal();
+  ASSERT_NE(w, 0u) << "no encuentro la ventana de Cuadrix";
+  ASSERT_TRUE(prueba::escribir(pantalla(), w, t)) << t;
+}
+
+void enfocar(const std::string& selector) {
+  json r = js("(function(){var e=document.querySelector(" + json(selector).dump() +
+              ");if(!e)return false;e.focus();return document.activeElement===e})()");
+  ASSERT_TRUE(r.is_boolean() && r.get<bool>()) << "no puedo enfocar " << selector;
 }
 
 // ---------- the three example templates ----------
@@ -1051,6 +1090,366 @@ TEST_F(Paginas, TraerTasaBcvLaMuestraYLaGuarda) {
   EXPECT_EQ(app::API().estado("arqueo-caja")["config"]["tasa_bcv"], "246.0000");
 }
 
+
+// ---------- forms keep what was typed ----------
+
+TEST_F(Paginas, EscapeEnLasSugerenciasOEnElCalendarioCierraSoloEsaLista) {
+  abrir_por_tarjeta("inventario");
+  clic("#nuevo");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
+  escribir_campo("#ed-producto", "Refresco de malta");
+  enfocar("#ed-categoria");
+  // Typing opens the list of the categories that hold what was typed.
+  teclear("be");
+  ASSERT_TRUE(esperar("document.querySelectorAll('.cx-sugerencias [role=option]').length===1"))
+      << js("document.getElementById('ed-categoria').value");
+  EXPECT_EQ(texto(".cx-sugerencias [role=option]"), "Bebidas");
+  captura("sugerencias");
+  tecla("Escape");
+  ASSERT_TRUE(esperar("!document.querySelector('.cx-sugerencias')"));
+  EXPECT_EQ(contar(".cx-form"), 1) << "Escape closed the form, not only the list";
+  EXPECT_EQ(js("document.getElementById('ed-categoria').value"), "be");
+  EXPECT_EQ(js("document.getElementById('ed-producto').value"), "Refresco de malta");
+  EXPECT_EQ(js("document.activeElement.id"), "ed-categoria");
+  // ↓ opens it again, ↓ marks the first, Enter takes it and does not save the form.
+  tecla("Down");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-sugerencias')"));
+  tecla("Down");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-sugerencias [aria-selected=\"true\"]')"));
+  tecla("Return");
+  ASSERT_TRUE(esperar("document.getElementById('ed-categoria').value==='Bebidas' && "
+                      "!document.querySelector('.cx-sugerencias')"));
+  EXPECT_EQ(contar(".cx-form"), 1) << "Enter took the suggestion and saved the form";
+  // With no list open, Escape in a form that holds typed input asks first; a
+  // second Escape answers no and the form stays as it was.
+  tecla("Escape");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-modal[role=alertdialog]')"));
+  EXPECT_EQ(texto(".cx-modal[role=alertdialog] h2"), "¿Descartar lo que escribiste?");
+  tecla("Escape");
+  ASSERT_TRUE(esperar("!document.querySelector('.cx-modal[role=alertdialog]')"));
+  EXPECT_EQ(contar(".cx-form"), 1);
+  EXPECT_EQ(js("document.getElementById('ed-producto').value"), "Refresco de malta");
+  clic(".cx-form .cx-modal-botones .btn:not(.cx-guardar)");
+  ASSERT_TRUE(esperar("!document.querySelector('.cx-form')"));
+
+  // The calendar of a date, in the cash count's form.
+  abrir_por_tarjeta("arqueo-caja");
+  clic("#nuevo");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
+  escribir_campo("#ed-concepto", "Pago del agua");
+  clic("#ed-fecha ~ .cx-cal-btn");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-calendario')"));
+  enfocar(".cx-calendario [data-dia]");
+  tecla("Escape");
+  ASSERT_TRUE(esperar("!document.querySelector('.cx-calendario')"));
+  EXPECT_EQ(contar(".cx-form"), 1) << "Escape closed the form, not only the calendar";
+  EXPECT_EQ(js("document.getElementById('ed-concepto').value"), "Pago del agua");
+  EXPECT_EQ(js("document.activeElement.id"), "ed-fecha") << "the focus goes back to the date";
+  clic(".cx-form .cx-modal-botones .btn:not(.cx-guardar)");
+  ASSERT_TRUE(esperar("!document.querySelector('.cx-form')"));
+  // A form with nothing typed in it closes with Escape at once.
+  clic("#nuevo");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
+  tecla("Escape");
+  EXPECT_TRUE(esperar("!document.querySelector('.cx-form') && !document.querySelector('.cx-modal')"));
+}
+
+// Waits until the dialog titled `titulo` is on the screen, ready for keys;
+// its window, or 0.
+unsigned long dialogo(const std::string& titulo) {
+  unsigned long d = 0;
+  esperar_que(
+      [&] { return (d = prueba::ventana_titulada(pantalla(), titulo)) != 0 && prueba::a_la_vista(pantalla(), d); },
+      20000);
+  return d && prueba::a_la_vista(pantalla(), d) ? d : 0;
+}
+
+// A round trip through the bridge, from the page: every call and close step
+// sent before it has finished.
+bool puente_al_dia() {
+  js("window.__cxHoy=null,CX.api.hoy().then(function(h){window.__cxHoy=h}),true");
+  return esperar("window.__cxHoy");
+}
+
+// The fields that hold typed, unsaved input, by id or name, for the messages.
+const char* SIN_GUARDAR =
+    "CX.camposSinGuardar().map(function(e){return e.id||e.name||e.tagName}).join(', ')";
+
+TEST_F(Paginas, CerrarLaVentanaConUnFormularioAMediasPreguntaPrimero) {
+  // What the page answers: only typed, unsaved input of a form counts.
+  al_lanzador();
+  ASSERT_EQ(js(app::GUION_A_MEDIAS), false);
+  EXPECT_TRUE(app::dejar_cerrar()) << "nothing typed: no question";
+  abrir_por_tarjeta("arqueo-caja");
+  escribir_campo("#buscar", "venta");
+  EXPECT_EQ(js(app::GUION_A_MEDIAS), false) << "a search is no data";
+  escribir_campo("#buscar", "");
+  // A setting typed in counts until its field is left, which saves it.
+  enfocar("#cfg-negocio");
+  js("document.getElementById('cfg-negocio').select(),true");
+  teclear("Panaderia Nueva");
+  ASSERT_TRUE(esperar("document.getElementById('cfg-negocio').value==='Panaderia Nueva'"));
+  EXPECT_EQ(js(app::GUION_A_MEDIAS), true);
+  js("document.getElementById('cfg-negocio').blur(),true");
+  EXPECT_TRUE(esperar_que([] { return app::API().estado("arqueo-caja")["config"]["negocio"] == "Panaderia Nueva"; }));
+  EXPECT_EQ(js(app::GUION_A_MEDIAS), false) << "saved: " << js(SIN_GUARDAR);
+  clic("#nuevo");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
+  EXPECT_EQ(js(app::GUION_A_MEDIAS), false) << "a form as it opened holds nothing typed: " << js(SIN_GUARDAR);
+  escribir_campo("#ed-concepto", "Venta a medias");
+  EXPECT_EQ(js(app::GUION_A_MEDIAS), true);
+
+  // The window manager's close button: the program asks; «Volver al
+  // formulario» (Alt+V) and Escape keep the window and the form as they were.
+  unsigned long w = ventana_principal();
+  ASSERT_NE(w, 0u);
+  for (const char* respuesta : {"v", "Escape"}) {
+    SCOPED_TRACE(respuesta);
+    ASSERT_TRUE(pedir_cierre(pantalla(), w));
+    unsigned long d = dialogo("Formulario sin guardar");
+    ASSERT_NE(d, 0u) << "the question did not come";
+    captura("cerrar-pregunta");
+    ASSERT_TRUE(prueba::pulsar(pantalla(), d, respuesta, std::string(respuesta) == "v"));
+    ASSERT_TRUE(esperar_que([] { return prueba::ventana_titulada(pantalla(), "Formulario sin guardar") == 0; }, 10000));
+    ASSERT_TRUE(puente_al_dia()) << "the window closed";
+    EXPECT_EQ(js("document.getElementById('ed-concepto').value"), "Venta a medias");
+    EXPECT_EQ(contar(".cx-form"), 1);
+  }
+  clic(".cx-form .cx-modal-botones .btn:not(.cx-guardar)");
+  ASSERT_TRUE(esperar("!document.querySelector('.cx-form')"));
+  ASSERT_EQ(js(app::GUION_A_MEDIAS), false) << js(SIN_GUARDAR);
+  EXPECT_TRUE(app::dejar_cerrar());
+}
+
+// Answering «Cerrar sin guardarlo» ends the window, so this runs alone
+// (CTest's paginas_cerrar).
+TEST_F(Paginas, CerrarSinGuardarloCierraLaVentana) {
+  if (!std::getenv("CX_CERRAR_VENTANA")) GTEST_SKIP() << "cierra la ventana: corre sola en paginas_cerrar";
+  abrir_por_tarjeta("inventario");
+  clic("#nuevo");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
+  escribir_campo("#ed-producto", "Producto a medias");
+  ASSERT_TRUE(pedir_cierre(pantalla(), ventana_principal()));
+  unsigned long d = dialogo("Formulario sin guardar");
+  ASSERT_NE(d, 0u) << "the question did not come";
+  ASSERT_TRUE(prueba::pulsar(pantalla(), d, "c", true));
+  EXPECT_TRUE(esperar_que(
+      [] {
+        try {
+          plataforma::evaluar("1", 2000);
+          return false;
+        } catch (const std::exception& e) {
+          return std::string(e.what()) == "No hay ventana.";
+        }
+      },
+      20000))
+      << "the window is still open";
+}
+
+// Where a table's row is against its box (under the sticky headings) and the
+// window (under the tab bar): "a la vista" when it can be seen whole.
+std::string donde_esta_la_fila(const std::string& id) {
+  return js("(function(){var tr=document.querySelector('#tabla tr[data-id=' + JSON.stringify(" + json(id).dump() +
+            ") + ']');if(!tr)return 'no está dibujada';var r=tr.getBoundingClientRect(),c=tr.closest('.tabla-caja'),"
+            "b=c.getBoundingClientRect(),h=c.querySelector('thead').getBoundingClientRect(),"
+            "barra=document.querySelector('.cx-barra').getBoundingClientRect();"
+            "if(r.top<h.bottom-1||r.bottom>b.top+c.clientTop+c.clientHeight+1)return 'fuera de su caja';"
+            "if(r.top<barra.bottom-1||r.bottom>innerHeight+1)return 'fuera de la ventana';return 'a la vista'})()")
+      .get<std::string>();
+}
+
+// Where the newest notice is: "cerca" when it lies in the window within 120
+// pixels of the element `cerca_de`.
+const char* DONDE_AVISO = R"((function (sel) {
+  var a = [].slice.call(document.querySelectorAll('.cx-aviso')).pop();
+  if (!a) return 'no hay aviso';
+  var r = a.getBoundingClientRect(), w = document.documentElement.clientWidth;
+  if (r.top < 0 || r.left < 0 || r.bottom > innerHeight || r.right > w)
+    return 'fuera de la ventana: ' + Math.round(r.left) + ',' + Math.round(r.top) + ' ' + Math.round(r.width) + 'x' + Math.round(r.height);
+  if (!sel) return 'en la ventana';
+  var c = document.querySelector(sel).getBoundingClientRect(), d = Math.max(r.top - c.bottom, c.top - r.bottom);
+  return d <= 120 ? 'cerca' : 'lejos: ' + Math.round(d) + ' px';
+}))";
+
+TEST_F(Paginas, GuardarConEnterDejaALaVistaLaFilaEditada) {
+  // A sheet of 3.000 products in the store: the table draws only what is in sight.
+  json original;
+  {
+    registro::Candado c(registro::cerrojo());
+    json& s = registro::cargar("inventario");
+    original = s["hojas"]["Productos"];
+    json filas = json::array();
+    for (int i = 1; i <= 3000; ++i) {
+      char cod[16], nombre[32];
+      std::snprintf(cod, sizeof cod, "P-%04d", i);
+      std::snprintf(nombre, sizeof nombre, "Producto %04d", i);
+      filas.push_back({{"codigo", cod}, {"producto", nombre}, {"categoria", "Víveres"}, {"existencia", 10},
+                       {"minimo", 2}, {"costo_usd", 1.0}, {"precio_usd", 2.0}, {"actualizado", ""}});
+    }
+    s["hojas"]["Productos"] = filas;
+    ASSERT_TRUE(registro::guardar("inventario"));
+  }
+  struct Devolver {
+    json filas;
+    ~Devolver() {
+      registro::Candado c(registro::cerrojo());
+      registro::cargar("inventario")["hojas"]["Productos"] = filas;
+      registro::guardar("inventario");
+    }
+  } devolver{original};
+  abrir_por_tarjeta("inventario");
+  ASSERT_EQ(texto(".cx-tabla-pie"), "3.000 filas");
+
+  // Each edit moves the row in the order (by product): to the top, to the end,
+  // and back to the middle.
+  // Scrolled to the middle, by the rows' height, until the row shows.
+  ASSERT_TRUE(esperar("(function(){var c=document.querySelector('.tabla-caja');"
+                      "if(document.querySelector('#tabla tr[data-id=\"P-1500\"]'))return true;"
+                      "var trs=document.querySelectorAll('#tabla tbody tr[data-id]');if(!trs.length)return false;"
+                      "c.scrollTop=1499.5*c.querySelector('tbody').offsetHeight/3000-c.clientHeight/2;"
+                      "return false})()"))
+      << js("[].map.call(document.querySelectorAll('#tabla tbody tr'),function(t){return t.dataset.id||t.className}).slice(0,5).join(' ')+' top='+document.querySelector('.tabla-caja').scrollTop+' alto='+document.querySelector('.tabla-caja').scrollHeight");
+  for (const char* nombre : {"Azúcar morena", "Zanahoria rallada", "Producto 1500"}) {
+    SCOPED_TRACE(nombre);
+    ASSERT_EQ(donde_esta_la_fila("P-1500"), "a la vista") << "before the edit";
+    // A click on a button gives it the focus, as the web view does.
+    enfocar("#tabla tr[data-id=\"P-1500\"] [data-editar]");
+    clic("#tabla tr[data-id=\"P-1500\"] [data-editar]");
+    ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
+    escribir_campo("#ed-producto", nombre);
+    enfocar("#ed-producto");
+    tecla("Return");
+    ASSERT_TRUE(esperar_que([&] {
+      json e = app::API().estado("inventario");
+      for (const auto& f : e["hojas"]["Productos"])
+        if (f["codigo"] == "P-1500") return f["producto"] == nombre;
+      return false;
+    })) << texto(".cx-form-error");
+    ASSERT_TRUE(esperar("!document.querySelector('.cx-form') && document.querySelector('.cx-aviso.ok')"))
+        << "Enter saved and closed the form";
+    EXPECT_TRUE(esperar("document.querySelector('#tabla tr[data-id=\"P-1500\"] td.prod') && "
+                        "document.querySelector('#tabla tr[data-id=\"P-1500\"] td.prod').textContent===" +
+                        json(nombre).dump()));
+    EXPECT_EQ(donde_esta_la_fila("P-1500"), "a la vista");
+    EXPECT_EQ(js("(document.activeElement.closest('tr')||{dataset:{}}).dataset.id"), "P-1500")
+        << "the focus stays on the edited row";
+    EXPECT_EQ(js(std::string(DONDE_AVISO) + "('#tabla tr[data-id=\"P-1500\"]')"), "cerca");
+    captura(std::string("fila-guardada-") + (nombre[0] == 'A' ? "arriba" : nombre[0] == 'Z' ? "abajo" : "medio"));
+    js("document.querySelectorAll('.cx-aviso').forEach(function(a){a.remove()}),true");
+    EXPECT_EQ(contar(".cx-form"), 0) << "the Enter that saved opened the form again";
+  }
+}
+
+TEST_F(Paginas, UnAvisoSaleDondeMiraLaPersona) {
+  abrir_por_tarjeta("inventario");
+  // The settings are at the bottom of the page, out of sight until scrolled to.
+  js("window.scrollTo(0,document.documentElement.scrollHeight),true");
+  double y = js("window.scrollY").get<double>();
+  ASSERT_GT(y, 100) << "the page is taller than the window";
+  enfocar("#cfg-negocio");
+  escribir_campo("#cfg-negocio", "Bodega La Esquina");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-aviso.ok')"));
+  EXPECT_EQ(js(std::string(DONDE_AVISO) + "('#cfg-negocio')"), "cerca") << texto(".cx-avisos");
+  captura("aviso-junto-al-campo");
+  // An error shows beside its field too, and the page does not jump away from it.
+  enfocar("#cfg-tasa_bcv");
+  escribir_campo("#cfg-tasa_bcv", "cuarenta");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-aviso.error')"));
+  EXPECT_EQ(js(std::string(DONDE_AVISO) + "('#cfg-tasa_bcv')"), "cerca") << texto(".cx-avisos");
+  EXPECT_EQ(js("window.scrollY").get<double>(), y);
+  captura("aviso-de-error");
+  // Mending the field takes the error away: it must not hide the next field.
+  escribir_campo("#cfg-tasa_bcv", "40,5");
+  EXPECT_TRUE(esperar("!document.querySelector('.cx-aviso.error')")) << texto(".cx-avisos");
+  js("document.querySelectorAll('.cx-aviso').forEach(function(a){a.remove()}),true");
+  // Nothing in sight to go by (the focus nowhere, the page scrolled): the
+  // notice still shows in the window.
+  js("document.activeElement.blur(),window.scrollTo(0,0),true");
+  clic(".kpi");
+  js("window.scrollTo(0,document.documentElement.scrollHeight),CX.aviso('Aviso de prueba','info'),true");
+  EXPECT_EQ(js(std::string(DONDE_AVISO) + "(null)"), "en la ventana");
+  js("document.querySelectorAll('.cx-aviso').forEach(function(a){a.remove()}),window.scrollTo(0,0),true");
+  app::API().guardar_config("inventario", "tasa_bcv", app::API().estado("inventario")["config"]["tasa_bcv"]);
+}
+
+TEST_F(Paginas, CtrlFBuscaCtrlTabCambiaDePestanaYCtrlWLaCierra) {
+  al_lanzador();
+  {
+    registro::Candado c(registro::cerrojo());
+    registro::ABIERTAS.clear();
+  }
+  abrir("inventario");
+  ASSERT_TRUE(en_vista("inventario"));
+  abrir("cuentas-por-cobrar");
+  ASSERT_TRUE(en_vista("cuentas-por-cobrar"));
+  ASSERT_TRUE(esperar("document.querySelectorAll('.pl-tab').length===2"));
+  // Ctrl+F: the search box, ready to type in.
+  js("document.activeElement&&document.activeElement.blur(),true");
+  tecla("f", CTRL);
+  ASSERT_TRUE(esperar("document.activeElement.id==='buscar'"));
+  teclear("ana");
+  EXPECT_TRUE(esperar("document.getElementById('buscar').value==='ana'"));
+  // Ctrl+Tab: the next tab (after the last, the first); Ctrl+Shift+Tab: the one before.
+  marcar();
+  tecla("Tab", CTRL);
+  ASSERT_TRUE(en_vista("inventario"));
+  marcar();
+  tecla("Tab", CTRL_MAYUS);
+  ASSERT_TRUE(en_vista("cuentas-por-cobrar"));
+  // A setting typed in and not yet left is saved before the page changes.
+  enfocar("#cfg-negocio");
+  js("document.getElementById('cfg-negocio').select(),true");
+  teclear("Taller del Atajo");
+  ASSERT_TRUE(esperar("document.getElementById('cfg-negocio').value==='Taller del Atajo'"));
+  marcar();
+  tecla("Tab", CTRL);
+  ASSERT_TRUE(en_vista("inventario"));
+  EXPECT_EQ(app::API().estado("cuentas-por-cobrar")["config"]["negocio"], "Taller del Atajo");
+  marcar();
+  tecla("Tab", CTRL);
+  ASSERT_TRUE(en_vista("cuentas-por-cobrar"));
+
+  // In a form with typed input no key leaves without asking: Ctrl+F stays in
+  // the form, Ctrl+Tab and Ctrl+W ask, and "no" keeps all that was typed.
+  clic("#nuevo");
+  ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
+  enfocar("#ed-cliente");
+  teclear("Luisa");
+  tecla("f", CTRL);
+  teclear("x");
+  ASSERT_TRUE(esperar("document.getElementById('ed-cliente').value==='Luisax'"))
+      << js("document.getElementById('ed-cliente').value");
+  EXPECT_EQ(js("document.activeElement.id"), "ed-cliente");
+  tecla("Tab", CTRL);
+  ASSERT_TRUE(esperar("document.querySelector('.cx-modal[role=alertdialog]')"));
+  EXPECT_EQ(texto(".cx-modal[role=alertdialog] h2"), "¿Salir sin guardar?");
+  captura("salir-sin-guardar");
+  tecla("Escape");
+  ASSERT_TRUE(esperar("!document.querySelector('.cx-modal[role=alertdialog]')"));
+  tecla("w", CTRL);
+  ASSERT_TRUE(esperar("document.querySelector('.cx-modal[role=alertdialog]')"));
+  clic(".cx-modal[role=alertdialog] .btn:not(.cx-si)");
+  ASSERT_TRUE(esperar("!document.querySelector('.cx-modal[role=alertdialog]')"));
+  ASSERT_TRUE(puente_al_dia());
+  EXPECT_EQ(js("document.getElementById('ed-cliente').value"), "Luisax");
+  EXPECT_EQ(js("document.documentElement.dataset.plantilla"), "cuentas-por-cobrar");
+  EXPECT_EQ(app::API().plantillas()["abiertas"], json::array({"inventario", "cuentas-por-cobrar"}));
+  // "Yes": Ctrl+W closes the tab as its X does, and the window moves to the neighbour.
+  marcar();
+  tecla("w", CTRL);
+  ASSERT_TRUE(esperar("document.querySelector('.cx-modal[role=alertdialog] .cx-si')"));
+  clic(".cx-modal[role=alertdialog] .cx-si");
+  ASSERT_TRUE(en_vista("inventario"));
+  EXPECT_EQ(app::API().plantillas()["abiertas"], json::array({"inventario"}));
+  // Nothing typed: Ctrl+W closes at once; with no tab left, the launcher.
+  js("document.activeElement&&document.activeElement.blur(),true");
+  marcar();
+  tecla("w", CTRL);
+  ASSERT_TRUE(en_lanzador());
+  EXPECT_EQ(app::API().plantillas()["abiertas"], json::array());
+  app::API().guardar_config("cuentas-por-cobrar", "negocio", "Taller Otro");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1061,14 +1460,24 @@ int main(int argc, char** argv) {
   CASA = &casa;
   if (!prueba::ventana_de_ejemplos(casa, argc, argv)) return 1;
   int r = 1;
+  std::promise<void> corridas;
   plataforma::ejecutar([&] {
     try {
       r = RUN_ALL_TESTS();
+      // The window closes from the launcher, where no form can ask first.
+      if (intentar("1") == 1) {
+        marcar();
+        app::API().volver();
+        en_lanzador();
+      }
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());
     }
     plataforma::cerrar_ventana();
+    corridas.set_value();
   });
+  // A test may close the window itself: its run ends before the process does.
+  corridas.get_future().wait();
   registro::fijar_base("");
   return r;
 }

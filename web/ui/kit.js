@@ -7,10 +7,16 @@
  *   CX.bs(n) CX.usd(n) CX.num(n) CX.entero(n) CX.leerNumero(t)   money and numbers, Venezuelan style
  *   CX.fecha(iso) CX.hoyISO() CX.moverDias(iso, n)               dates
  *   CX.aviso(texto, tipo) CX.confirmar(texto, opciones)          short messages and confirmations
+ *   CX.formularioAMedias() CX.camposSinGuardar()   typed input that is not saved yet
+ *   CX.dejarLaPagina(fn)      leaves the page, asking first when a form is half filled
  *   CX.guardado(el, pid, g)   the save-status line, with "Reintentar" when the write failed
  *   CX.el(tag, attrs, hijos)  a small element builder
  *   CX.iniciar(fn)            loads the view's snapshot into the global E and calls fn(E)
  *   CX.editor(...) CX.configuracion(...) CX.acciones(...)        building blocks for views
+ *   CX.campo(...) CX.tabla(...)                                  fields and large tables
+ *
+ * Escape closes only the innermost list or dialog; Ctrl+F goes to the
+ * page's search box (Ctrl+W and Ctrl+Tab are the tab bar's, barra.js).
  *
  * The program adds this file to every page it shows, at document start and
  * before <body> exists; a page may also include its own copy. The second load
@@ -81,8 +87,19 @@
     var puente = window.cuadrix && window.cuadrix.api;
     if (!puente || typeof puente[op] !== 'function')
       return Promise.reject(new Error('No encuentro el programa: abre esta página desde Cuadrix.'));
-    try { return Promise.resolve(puente[op].apply(puente, args)); }
+    var p;
+    try { p = Promise.resolve(puente[op].apply(puente, args)); }
     catch (e) { return Promise.reject(e); }
+    // The snapshot that a row's save answers with remembers that row, so that
+    // the tables show it when the snapshot is drawn (CX.poner).
+    if (op === 'fila_guardar') {
+      p = p.then(function (snap) {
+        if (snap && typeof snap === 'object')
+          Object.defineProperty(snap, '__cxGuardada', { value: { hoja: args[1], fila: args[2] }, configurable: true });
+        return snap;
+      });
+    }
+    return p;
   }
   CX.llamar = function (op) { return llamar(op, Array.prototype.slice.call(arguments, 1)); };
   CX.api = new Proxy({}, {
@@ -268,28 +285,113 @@
     else fn();
   };
 
+  /* ---------- layers: what Escape closes ---------- */
+
+  // The open dialogs and lists, the innermost last. Escape closes only the
+  // innermost one: a calendar or a suggestion list inside a form closes by
+  // itself and leaves the form, and what was typed in it, as they were. A
+  // held key closes nothing more than its first press did. This listener is
+  // the page's first on the document (the kit runs before the page), so a
+  // page's own Escape handler does not see an Escape that closed a layer.
+  var CAPAS = [];
+  // cerrar() closes the layer; nodo, when given, is the layer's element: a
+  // layer whose element left the page is dropped without a word.
+  function abrirCapa(cerrar, nodo, modal) {
+    var capa = { cerrar: cerrar, nodo: nodo || null, modal: !!modal };
+    CAPAS.push(capa);
+    return capa;
+  }
+  function quitarCapa(capa) {
+    var i = CAPAS.indexOf(capa);
+    if (i >= 0) CAPAS.splice(i, 1);
+  }
+  function capaArriba() {
+    while (CAPAS.length && CAPAS[CAPAS.length - 1].nodo && !CAPAS[CAPAS.length - 1].nodo.isConnected) CAPAS.pop();
+    return CAPAS[CAPAS.length - 1] || null;
+  }
+  // Whether a dialog of the kit (a form, a question) is open over the page.
+  function hayDialogo() {
+    capaArriba();
+    return CAPAS.some(function (c) { return c.modal && (!c.nodo || c.nodo.isConnected); });
+  }
+  document.addEventListener('keydown', function (ev) {
+    if (ev.key !== 'Escape') return;
+    var capa = capaArriba();
+    if (!capa) return;
+    ev.preventDefault();
+    ev.stopImmediatePropagation();
+    if (!ev.repeat) capa.cerrar();
+  }, true);
+
+  // The control the person used last (clicked, typed in or moved to), or the
+  // row that a save brought into sight: a notice shows next to it.
+  var atencion = null;
+  ['pointerdown', 'keydown', 'focusin'].forEach(function (tipo) {
+    document.addEventListener(tipo, function (ev) {
+      var t = ev.target;
+      if (t && t.nodeType === 1 && !(t.closest && t.closest('.cx-avisos'))) atencion = t;
+    }, true);
+  });
+
   /* ---------- short messages ---------- */
 
-  // Notices sit in the page's flow, at the top of <main>, so that none ever
-  // covers a control; an error is scrolled into sight.
+  // Notices float in the window where the person is looking: under (or over)
+  // the control they used last when it is in sight, otherwise at the bottom of
+  // what the window shows, whatever the page's scroll. They lie over dialogs,
+  // and go by themselves, except errors, which stay until closed or mended.
   var caja = null;
+  // The rectangle of an element that is in sight, or null.
+  function aLaVista(e) {
+    if (!e || e.nodeType !== 1 || !e.isConnected || e === document.body || e === raiz) return null;
+    var r = e.getBoundingClientRect();
+    if (!r.width && !r.height) return null;
+    return r.bottom > 0 && r.top < window.innerHeight && r.right > 0 && r.left < raiz.clientWidth ? r : null;
+  }
+  function colocarAvisos() {
+    if (!caja || !caja.firstChild) return;
+    var margen = 12, ancho = raiz.clientWidth, alto = window.innerHeight;
+    var r = aLaVista(caja.cxAncla), w = caja.offsetWidth, h = caja.offsetHeight, arriba, izquierda;
+    if (r) {
+      if (r.bottom + 8 + h <= alto - margen) arriba = r.bottom + 8;
+      else if (r.top - 8 - h >= margen) arriba = r.top - 8 - h;
+      else arriba = alto - h - margen;
+      izquierda = Math.min(r.left, ancho - w - margen);
+    } else {
+      arriba = alto - h - margen;
+      izquierda = (ancho - w) / 2;
+    }
+    caja.style.top = Math.round(Math.max(margen, arriba)) + 'px';
+    caja.style.left = Math.round(Math.max(margen, izquierda)) + 'px';
+  }
+  window.addEventListener('resize', colocarAvisos);
   CX.aviso = function (texto, tipo, extra, detalle) {
     if (!document.body) { CX.listo(function () { CX.aviso(texto, tipo, extra, detalle); }); return; }
     if (!caja || !caja.isConnected) {
       caja = CX.el('div', { clase: 'cx-avisos', 'aria-live': 'polite' });
-      var donde = document.querySelector('main') || document.body;
-      var cabecera = donde.querySelector(':scope > header');
-      donde.insertBefore(caja, cabecera ? cabecera.nextSibling : donde.firstChild);
+      document.body.appendChild(caja);
     }
     var cerrar = CX.el('button', { type: 'button', clase: 'cx-aviso-x', 'aria-label': 'Cerrar aviso', texto: '×' });
     var a = CX.el('div', { clase: 'cx-aviso ' + (tipo || 'info'), role: tipo === 'error' ? 'alert' : 'status' },
       [CX.el('div', { clase: 'cx-aviso-txt' }, [CX.el('span', { texto: texto }),
         detalle ? CX.el('small', { clase: 'cx-aviso-detalle', texto: detalle }) : null]), extra || null, cerrar]);
-    function quitar() { if (a.parentNode) a.parentNode.removeChild(a); }
+    function quitar() {
+      if (!a.parentNode) return;
+      a.parentNode.removeChild(a);
+      colocarAvisos();
+    }
     a.quitar = quitar;
     cerrar.addEventListener('click', quitar);
+    // The control used last, or the row a save just brought into sight; when
+    // that left the page (a closed dialog's button), the focus.
+    var activo = document.activeElement;
+    caja.cxAncla = aLaVista(atencion) ? atencion : aLaVista(activo) ? activo : null;
     caja.appendChild(a);
-    if (tipo === 'error' && a.scrollIntoView) a.scrollIntoView({ block: 'nearest' });
+    colocarAvisos();
+    // An error about a field goes once the person mends it: it lies under
+    // that field and must not hide the next one for longer.
+    var ancla = caja.cxAncla;
+    if (tipo === 'error' && ancla && /^(INPUT|SELECT|TEXTAREA)$/.test(ancla.tagName))
+      ancla.addEventListener('input', quitar, { once: true });
     // Errors stay until closed or mended; the rest go by themselves.
     if (tipo !== 'error') setTimeout(quitar, extra ? 12000 : 5000);
     return a;
@@ -316,18 +418,18 @@
         CX.el('p', { texto: texto }),
         CX.el('div', { clase: 'cx-modal-botones' }, [no, si])
       ]));
+      var capa = null;
       function fin(v) {
-        document.removeEventListener('keydown', tecla, true);
+        quitarCapa(capa);
         fondo.remove();
         if (previo && previo.focus) previo.focus();
         resolver(v);
       }
-      function tecla(ev) { if (ev.key === 'Escape') { ev.preventDefault(); fin(false); } }
       no.addEventListener('click', function () { fin(false); });
       si.addEventListener('click', function () { fin(true); });
       fondo.addEventListener('click', function (ev) { if (ev.target === fondo) fin(false); });
-      document.addEventListener('keydown', tecla, true);
       document.body.appendChild(fondo);
+      capa = abrirCapa(function () { fin(false); }, fondo, true);
       (op.peligro ? no : si).focus();
     });
   };
@@ -380,6 +482,53 @@
     ponerGuardado(d.guardado);
   });
 
+  /* ---------- typed and not saved ---------- */
+
+  // The fields that hold a person's data: those inside a <form> (the row form
+  // of CX.editor, a view's own form) and those marked data-cx-dato (the
+  // settings of CX.configuracion). A search box or a filter is no data.
+  // A field holds something typed and not saved when its value is not the one
+  // it was drawn with (its default value, which a saved setting takes on).
+  function sinGuardar(e) {
+    if (e.disabled || e.readOnly) return false;
+    var t = String(e.type || '').toLowerCase();
+    if (/^(search|hidden|button|submit|reset|image|file)$/.test(t)) return false;
+    if (t === 'checkbox' || t === 'radio') return e.checked !== e.defaultChecked;
+    if (e.tagName === 'SELECT') {
+      var opciones = Array.prototype.slice.call(e.options);
+      if (e.multiple) return opciones.some(function (o) { return o.selected !== o.defaultSelected; });
+      var dada = opciones.map(function (o) { return o.defaultSelected; }).indexOf(true);
+      return e.selectedIndex !== (dada < 0 && opciones.length ? 0 : dada);
+    }
+    return e.value !== e.defaultValue;
+  }
+  function camposSinGuardar(dentro) {
+    return Array.prototype.filter.call(
+      dentro.querySelectorAll(dentro.tagName === 'FORM' ? 'input, select, textarea'
+        : 'form input, form select, form textarea, [data-cx-dato]'), sinGuardar);
+  }
+  function aMedias(dentro) { return camposSinGuardar(dentro).length > 0; }
+  // The fields of the page that hold something typed and not saved, and
+  // whether there is any. The program asks the second before the window
+  // closes, and asks the person then.
+  CX.camposSinGuardar = function () { return camposSinGuardar(document); };
+  CX.formularioAMedias = function () { return aMedias(document); };
+
+  // Runs fn, which takes the window to another page, unless a form holds
+  // something typed and not saved: then the person is asked first. A setting
+  // being typed in is saved first, as leaving its field does.
+  var preguntandoSalir = false;
+  CX.dejarLaPagina = function (fn) {
+    if (preguntandoSalir) return Promise.resolve();
+    var activo = document.activeElement;
+    if (activo && activo.hasAttribute && activo.hasAttribute('data-cx-dato') && activo.blur) activo.blur();
+    if (!CX.formularioAMedias()) return Promise.resolve().then(fn);
+    preguntandoSalir = true;
+    return CX.confirmar('Lo que escribiste todavía no está guardado: si sales de esta página, se pierde.',
+      { titulo: '¿Salir sin guardar?', si: 'Sí, salir', no: 'No, seguir aquí', peligro: true })
+      .then(function (si) { preguntandoSalir = false; return si ? fn() : undefined; });
+  };
+
   /* ---------- fields: numbers and dates as people write them ---------- */
 
   var NUMERICOS = /^(bs|usd|num|entero|tasa|numero)$/;
@@ -403,9 +552,13 @@
   }
 
   // A small month calendar under a date field; picking a day fills the field.
+  // Escape closes it alone and puts the focus back in its field.
   var calendarioAbierto = null;
   function cerrarCalendario() {
-    if (calendarioAbierto) { calendarioAbierto.remove(); calendarioAbierto = null; }
+    if (!calendarioAbierto) return;
+    quitarCapa(calendarioAbierto.__capa);
+    calendarioAbierto.remove();
+    calendarioAbierto = null;
   }
   function calendario(entrada, boton) {
     if (calendarioAbierto && calendarioAbierto.__de === entrada) return cerrarCalendario();
@@ -447,6 +600,11 @@
     pintar();
     boton.parentNode.appendChild(caja);
     calendarioAbierto = caja;
+    caja.__capa = abrirCapa(function () {
+      var volver = caja.contains(document.activeElement) || document.activeElement === boton;
+      cerrarCalendario();
+      if (volver) entrada.focus();
+    }, caja);
   }
   var MESES_LARGOS = ['enero', 'febrero', 'marzo', 'abril', 'mayo', 'junio', 'julio', 'agosto', 'septiembre',
     'octubre', 'noviembre', 'diciembre'];
@@ -455,11 +613,93 @@
       cerrarCalendario();
   }, true);
 
+  // A list of suggestions under a text field: those of `opciones` that hold
+  // what was typed, without minding case or accents. It opens as the person
+  // types or presses ↓; ↑ and ↓ move through it, Enter or a click takes one,
+  // and Escape closes it alone, keeping what was typed.
+  var nSugerencias = 0;
+  function sugerir(entrada, nodo, opciones) {
+    var id = 'cx-sug-' + (++nSugerencias), lista = null, capa = null, elegida = -1, mostradas = [], tomando = false;
+    entrada.setAttribute('role', 'combobox');
+    entrada.setAttribute('aria-autocomplete', 'list');
+    entrada.setAttribute('aria-expanded', 'false');
+    entrada.setAttribute('aria-controls', id);
+    function cerrar() {
+      if (!lista) return;
+      quitarCapa(capa);
+      lista.remove();
+      lista = capa = null;
+      elegida = -1;
+      entrada.setAttribute('aria-expanded', 'false');
+      entrada.removeAttribute('aria-activedescendant');
+    }
+    function marcar(i) {
+      elegida = i;
+      Array.prototype.forEach.call(lista.children, function (li, j) {
+        li.setAttribute('aria-selected', String(j === i));
+        if (j === i) {
+          entrada.setAttribute('aria-activedescendant', li.id);
+          if (li.scrollIntoView) li.scrollIntoView({ block: 'nearest' });
+        }
+      });
+    }
+    function tomar(v) {
+      cerrar();
+      entrada.value = v;
+      tomando = true;
+      entrada.dispatchEvent(new Event('input', { bubbles: true }));
+      entrada.dispatchEvent(new Event('change', { bubbles: true }));
+      tomando = false;
+    }
+    function abrir() {
+      var q = plano(entrada.value.trim());
+      mostradas = opciones.filter(function (o) { return plano(o).indexOf(q) >= 0; });
+      if (!mostradas.length) return cerrar();
+      if (!lista) {
+        lista = CX.el('ul', { id: id, clase: 'cx-sugerencias', role: 'listbox', 'aria-label': 'Sugerencias' });
+        // A press on the list (an option, its scroll bar) keeps the focus in the field.
+        lista.addEventListener('mousedown', function (ev) { ev.preventDefault(); });
+        nodo.appendChild(lista);
+        capa = abrirCapa(cerrar, lista);
+        entrada.setAttribute('aria-expanded', 'true');
+      }
+      lista.textContent = '';
+      mostradas.forEach(function (o, i) {
+        var li = CX.el('li', { id: id + '-' + i, role: 'option', 'aria-selected': 'false', texto: o });
+        li.addEventListener('mousedown', function () { tomar(o); });
+        lista.appendChild(li);
+      });
+      elegida = -1;
+      entrada.removeAttribute('aria-activedescendant');
+    }
+    entrada.addEventListener('input', function () { if (!tomando) abrir(); });
+    entrada.addEventListener('blur', cerrar);
+    entrada.addEventListener('keydown', function (ev) {
+      if (ev.altKey || ev.ctrlKey || ev.metaKey) return;
+      if (ev.key === 'ArrowDown') {
+        ev.preventDefault();
+        if (!lista) abrir();
+        else marcar(Math.min(elegida + 1, mostradas.length - 1));
+      } else if (ev.key === 'ArrowUp' && lista) {
+        ev.preventDefault();
+        marcar(Math.max(elegida - 1, 0));
+      } else if (ev.key === 'Enter' && lista) {
+        // Enter takes the marked suggestion; with none marked the list only
+        // closes and Enter does what it does in the form (save).
+        if (elegida >= 0) { ev.preventDefault(); tomar(mostradas[elegida]); }
+        else cerrar();
+      } else if (ev.key === 'Tab') {
+        cerrar();
+      }
+    });
+  }
+
   // One input for a value of kind `tipo` (texto, fecha, bs, usd, num, entero,
   // tasa): numbers show what they read ("= Bs 1.500,00") as they are typed,
-  // dates are written dd/mm/aaaa and have a calendar. Gives {nodo, entrada,
-  // leer}; leer() -> {ok, valor} with numbers as numbers and dates as ISO text,
-  // or {ok: false, error}.
+  // dates are written dd/mm/aaaa and have a calendar, and a text field with
+  // extra.sugerencias (a list of texts) suggests them as it is typed in. Gives
+  // {nodo, entrada, leer}; leer() -> {ok, valor} with numbers as numbers and
+  // dates as ISO text, or {ok: false, error}.
   CX.campo = function (id, tipo, valor, extra) {
     extra = extra || {};
     var numero = NUMERICOS.test(tipo);
@@ -468,7 +708,7 @@
     var entrada = CX.el('input', {
       id: id, name: extra.name || null, type: 'text', value: mostrado, autocomplete: 'off',
       inputmode: numero ? (tipo === 'entero' ? 'numeric' : 'decimal') : null,
-      readonly: !!extra.soloLectura, list: extra.list || null, 'data-clave': extra.clave || null,
+      readonly: !!extra.soloLectura, 'data-clave': extra.clave || null,
       placeholder: tipo === 'fecha' ? 'dd/mm/aaaa' : extra.ejemplo ||
         (tipo === 'bs' ? 'Ej: 1.234,50' : tipo === 'usd' ? 'Ej: 25,00' : tipo === 'tasa' ? 'Ej: 36,50' : null)
     });
@@ -503,6 +743,9 @@
         'aria-label': 'Elegir en el calendario', texto: '📅', disabled: !!extra.soloLectura });
       boton.addEventListener('click', function () { calendario(entrada, boton); });
       nodo = CX.el('div', { clase: 'cx-entrada cx-fecha' }, [entrada, boton]);
+    } else if (extra.sugerencias && extra.sugerencias.length && !extra.soloLectura) {
+      nodo = CX.el('div', { clase: 'cx-entrada' }, [entrada]);
+      sugerir(entrada, nodo, extra.sugerencias.map(String));
     }
     return { nodo: nodo, entrada: entrada, leer: leer };
   };
@@ -523,14 +766,37 @@
         });
     });
   };
-  // Takes a fresh snapshot: stores it in E and redraws the view.
+  // Takes a fresh snapshot: stores it in E and redraws the view. After a row's
+  // save, the tables that show that row bring it into sight.
   CX.poner = function (snap) {
+    var guardada = filaGuardada(snap, window.E);
     window.E = snap;
     if (alDibujar) alDibujar(snap);
     ponerGuardado(snap.guardado);
     CX.ajustarKpis();
+    if (guardada) TABLAS.forEach(function (t) { atencion = t.mostrar(guardada) || atencion; });
     return snap;
   };
+  // The row of `snap` that the save it answers wrote: found by the sheet's key
+  // column, or, for a row that got its key from the program, as the one whose
+  // key the snapshot before did not have.
+  function filaGuardada(snap, antes) {
+    var g = snap && snap.__cxGuardada;
+    if (!g || !snap.hojas || !Array.isArray(snap.hojas[g.hoja]) || !g.fila) return null;
+    var hoja = ((snap.man && snap.man.hojas) || []).filter(function (h) { return h && h.nombre === g.hoja; })[0];
+    var clave = hoja && (hoja.clave || (hoja.cols && hoja.cols[0] && hoja.cols[0].k));
+    if (!clave) return null;
+    var filas = snap.hojas[g.hoja], v = g.fila[clave], i;
+    if (v != null && v !== '') {
+      for (i = 0; i < filas.length; i++) if (filas[i] && String(filas[i][clave]) === String(v)) return filas[i];
+      return null;
+    }
+    var viejas = antes && antes.hojas && antes.hojas[g.hoja];
+    if (!Array.isArray(viejas)) return null;
+    var habia = new Set(viejas.map(function (f) { return f && String(f[clave]); }));
+    for (i = filas.length - 1; i >= 0; i--) if (filas[i] && !habia.has(String(filas[i][clave]))) return filas[i];
+    return null;
+  }
 
   // A KPI's amount that does not fit its card gets a smaller type, down to a
   // floor, so that "Bs 16.775.092,00" shows whole instead of cut.
@@ -628,6 +894,7 @@
       if (!tipo) tipo = (typeof defecto === 'number' || /^-?\d+(\.\d+)?$/.test(String(defecto == null ? '' : defecto))) ? 'numero' : 'texto';
       var campo = CX.campo(id, tipo, E.config[k], { clave: k });
       var entrada = campo.entrada;
+      entrada.setAttribute('data-cx-dato', '');
       var guardar = function () {
         var r = campo.leer();
         if (!r.ok) {
@@ -640,8 +907,14 @@
           var dec = tipo === 'tasa' ? ['', '0000'] : /\.(\d+)$/.exec(String(defecto));
           v = dec ? v.toFixed(dec[1].length) : String(v);
         }
+        // What the field shows now is saved (or the same as saved): it is no
+        // longer typed and unsaved, unless the call fails.
+        var antes = entrada.defaultValue;
+        entrada.defaultValue = entrada.value;
         if (v === String(E.config[k] == null ? '' : E.config[k])) return;
-        CX.cambiar(CX.api.guardar_config(E.id, k, v)).then(CX.hecho('Guardé «' + nombre + '».'), function () {});
+        CX.cambiar(CX.api.guardar_config(E.id, k, v)).then(CX.hecho('Guardé «' + nombre + '».'), function () {
+          if (entrada.defaultValue === entrada.value) entrada.defaultValue = antes;
+        });
       };
       entrada.addEventListener('change', guardar);
       entrada.addEventListener('keydown', function (ev) { if (ev.key === 'Enter') entrada.blur(); });
@@ -673,7 +946,7 @@
           }));
         } else {
           var campo = CX.campo(id, c.tipo, v, { name: c.k, soloLectura: c.soloLectura, ejemplo: c.ejemplo,
-                                              list: c.lista ? id + '-lista' : null });
+                                              sugerencias: c.lista });
           entrada = campo.entrada;
           lectores[c.k] = campo.leer;
           nodos[c.k] = campo.nodo;
@@ -682,7 +955,6 @@
         form.appendChild(CX.el('div', { clase: 'campo' + (c.ancho ? ' ancho' : '') }, [
           CX.el('label', { for: id, texto: c.etiqueta + (c.requerido ? ' *' : '') }),
           nodos[c.k] || entrada,
-          c.lista ? CX.el('datalist', { id: id + '-lista' }, c.lista.map(function (o) { return CX.el('option', { value: o }); })) : null,
           c.ayuda ? CX.el('small', { clase: 'ayuda', texto: c.ayuda }) : null
         ]));
         if (i === 0) entrada.setAttribute('data-primero', '');
@@ -694,13 +966,24 @@
       var fondo = CX.el('div', { clase: 'cx-modal-fondo' }, CX.el('div', {
         clase: 'cx-modal cx-modal-ancho', role: 'dialog', 'aria-modal': 'true', 'aria-label': titulo
       }, [CX.el('h2', { texto: titulo }), form]));
+      var capa = null, preguntando = false;
       function fin(v) {
-        document.removeEventListener('keydown', tecla, true);
+        quitarCapa(capa);
         fondo.remove();
         if (previo && previo.focus) previo.focus();
         resolver(v);
       }
-      function tecla(ev) { if (ev.key === 'Escape') { ev.preventDefault(); fin(null); } }
+      // Escape closes the form at once only when nothing was typed in it: a
+      // second Escape meant for a list that already closed must not throw
+      // away what was typed.
+      function escapar() {
+        if (preguntando) return;
+        if (!aMedias(form)) return fin(null);
+        preguntando = true;
+        CX.confirmar('Lo que escribiste en este formulario todavía no está guardado.',
+          { titulo: '¿Descartar lo que escribiste?', si: 'Sí, descartar', no: 'No, seguir escribiendo', peligro: true })
+          .then(function (si) { preguntando = false; if (si) fin(null); });
+      }
       cancelar.addEventListener('click', function () { fin(null); });
       form.addEventListener('submit', function (ev) {
         ev.preventDefault();
@@ -730,8 +1013,8 @@
         error.textContent = texto;
         if (c) entradas[c.k].focus();
       }
-      document.addEventListener('keydown', tecla, true);
       document.body.appendChild(fondo);
+      capa = abrirCapa(escapar, fondo, true);
       var primero = form.querySelector('input:not([readonly]), select');
       if (primero) primero.focus();
     });
@@ -770,6 +1053,7 @@
   // search box only filters the sorted rows. Keeping the rows that did not
   // change means a save repaints one row instead of the whole table, which
   // is most of what a save costs on a slow display.
+  var TABLAS = [];
   CX.tabla = function (op) {
     var tabla = op.tabla, cuerpo = tabla.tBodies[0], caja = tabla.closest('.tabla-caja') || tabla.parentNode;
     var columnas = op.columnas || [];
@@ -850,6 +1134,10 @@
     }
     // The drawn rows by their content (JSON), when op.firma allows keeping them.
     var dibujadas = null, firmaDibujada = null;
+    // The <tr> of each drawn row; and, when the row that held the focus went
+    // away in a drawing, the place of the focused control in it.
+    var trDe = new Map(), focoPerdido = -1;
+    function enfocables(tr) { return tr.querySelectorAll('button, a[href], input, select, textarea, [tabindex]'); }
     // arriba: the scroll position to draw for, when it is about to be set.
     function dibujar(siempre, arriba) {
       var n = vistas.length;
@@ -862,6 +1150,7 @@
       if (!siempre && d === desde && h === hasta) return;
       desde = d; hasta = h;
       primera = ultima = abajo = null;
+      trDe = new Map();
       var firma = op.firma ? String(op.firma()) : null;
       var viejas = firma !== null && firma === firmaDibujada ? dibujadas : null;
       var quiero = [], i;
@@ -884,6 +1173,7 @@
             if (lista) lista.push(tr); else dibujadas.set(clave, [tr]);
           }
           quiero.push(tr);
+          trDe.set(f, tr);
           ultima = tr;
           if (!primera) primera = tr;
         }
@@ -892,6 +1182,9 @@
       // The body is brought to the wanted rows in place: what is no longer
       // wanted goes, what stays is not moved, the rest is put where it goes.
       var queda = new Set(quiero), hijo = cuerpo.firstChild, sigue;
+      var activo = document.activeElement, filaActiva = activo && cuerpo.contains(activo) ? activo.closest('tr') : null;
+      if (filaActiva && !queda.has(filaActiva))
+        focoPerdido = Array.prototype.indexOf.call(enfocables(filaActiva), activo);
       while (hijo) { sigue = hijo.nextSibling; if (!queda.has(hijo)) cuerpo.removeChild(hijo); hijo = sigue; }
       hijo = cuerpo.firstChild;
       for (i = 0; i < quiero.length; i++) {
@@ -937,13 +1230,74 @@
     caja.addEventListener('scroll', function () {
       if (vistas.length > TODAS) dibujar(false);
     }, { passive: true });
-    if (op.buscador) op.buscador.addEventListener('input', function () { filtrar(); caja.scrollTop = 0; dibujar(true); });
+    if (op.buscador) {
+      op.buscador.addEventListener('input', function () { filtrar(); caja.scrollTop = 0; dibujar(true); });
+      op.buscador.setAttribute('data-cx-buscar', '');
+    }
 
-    return {
-      poner: function (lista) { base = lista || []; textos = null; ordenar(); dibujar(true); },
-      filas: function () { return vistas; }
+    // Brings the row `fila` (an element of the list given to poner) into
+    // sight, in the table's box and in the window, without moving what is in
+    // sight already; a control of it gets back the focus that a drawing took
+    // away. Gives the row's <tr>, or null when the row is not shown (filtered out).
+    function mostrar(fila) {
+      var i = vistas.indexOf(fila);
+      if (i < 0 || !tabla.isConnected) { focoPerdido = -1; return null; }
+      if (!trDe.has(fila)) {
+        // Not drawn: the rows around it are drawn, with it in the middle.
+        var destino = Math.max(0, i * alto - ((caja.clientHeight || 560) - alto) / 2);
+        dibujar(true, destino);
+        caja.scrollTop = destino;
+      }
+      var tr = trDe.get(fila);
+      if (!tr) return null;
+      var r = tr.getBoundingClientRect(), c = caja.getBoundingClientRect();
+      var arriba = c.top + caja.clientTop + (tabla.tHead ? tabla.tHead.getBoundingClientRect().height : 0);
+      var abajo = c.top + caja.clientTop + caja.clientHeight;
+      if (r.top < arriba) caja.scrollTop -= arriba - r.top;
+      else if (r.bottom > abajo) caja.scrollTop += Math.min(r.bottom - abajo, r.top - arriba);
+      // The window: under the tab bar, which stays on top.
+      r = tr.getBoundingClientRect();
+      var barra = document.querySelector('.cx-barra'), tope = barra ? Math.max(0, barra.getBoundingClientRect().bottom) : 0;
+      if (r.top < tope) window.scrollBy(0, r.top - tope - 8);
+      else if (r.bottom > window.innerHeight) window.scrollBy(0, Math.min(r.bottom - window.innerHeight + 8, r.top - tope - 8));
+      var activo = document.activeElement;
+      if (focoPerdido >= 0 && (!activo || activo === document.body)) {
+        var destinoFoco = enfocables(tr)[focoPerdido];
+        if (destinoFoco) destinoFoco.focus({ preventScroll: true });
+      }
+      focoPerdido = -1;
+      return tr;
+    }
+    var hecha = {
+      poner: function (lista) { base = lista || []; textos = null; focoPerdido = -1; ordenar(); dibujar(true); },
+      filas: function () { return vistas; },
+      mostrar: mostrar
     };
+    TABLAS.push(hecha);
+    return hecha;
   };
+
+  // Ctrl+F goes to the page's search box: the first shown element marked
+  // data-cx-buscar (CX.tabla marks its own), with its text selected. Not while
+  // a form or a question is open over the page; an open list closes first.
+  // A setting being typed in is saved as the focus leaves it, as always.
+  document.addEventListener('keydown', function (ev) {
+    if (ev.defaultPrevented || !ev.ctrlKey || ev.altKey || ev.metaKey || ev.shiftKey) return;
+    var nombre = ev.key && ev.key !== 'Unidentified' ? ev.key : String(ev.code).replace(/^Key/, '');
+    if (nombre.toLowerCase() !== 'f') return;
+    ev.preventDefault();
+    if (hayDialogo()) return;
+    var buscador = Array.prototype.filter.call(document.querySelectorAll('[data-cx-buscar]'), function (e) {
+      return !e.disabled && e.getClientRects().length > 0;
+    })[0];
+    if (!buscador) return;
+    for (var capa = capaArriba(); capa; capa = capaArriba()) {
+      quitarCapa(capa);
+      capa.cerrar();
+    }
+    buscador.focus();
+    if (buscador.select) buscador.select();
+  });
 
   // The usual buttons of a view: export a sheet, open the workbook, start over.
   CX.acciones = function (el, pid, hoja) {
