@@ -84,7 +84,10 @@ void crear_ventana(const Ventana& v);
 
 // Runs the event loop. When `al_arrancar` is given it is started on a thread
 // of its own once the loop runs. Returns when the window has closed and every
-// page call already received has run (their replies are dropped).
+// page call already received has run (their replies are dropped). While it
+// runs, SIGTERM, SIGINT and SIGHUP close the window as its close button does,
+// but without asking anything: Ventana::antes_de_cerrar runs, and a question
+// on screen is answered with its "no".
 void ejecutar(std::function<void()> al_arrancar = nullptr);
 
 // Starts loading `url` in the window and returns at once. Callable from any

@@ -1,0 +1,101 @@
+#include "registro/sin_guardar.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "comun/fallo.h"
+#include "comun/json_estricto.h"
+#include "comun/rutas.h"
+#include "comun/sistema.h"
+#include "comun/texto.h"
+#include "libro/libro.h"
+#include "registro/catalogo.h"
+#include "registro/cerrojo.h"
+#include "registro/datos.h"
+#include "registro/respaldos.h"
+
+namespace registro {
+
+namespace {
+
+json DADOS = json::array();  // the notes given in this run
+std::string DADOS_EN;        // the home folder they belong to
+
+std::string ruta_de_notas() { return comun::unir(comun::unir(base(), "Respaldos"), ".sin-guardar.json"); }
+
+std::string hora_local(const char* formato) {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, formato, &tm);
+  return buf;
+}
+
+json leer_notas() {
+  std::string error;
+  auto j = comun::leer_json(ruta_de_notas(), error);
+  if (!j || !j->is_array()) return json::array();
+  json r = json::array();
+  for (auto& n : *j)
+    if (n.is_object() && n.contains("ruta") && n["ruta"].is_string()) r.push_back(n);
+  return r;
+}
+
+// Written whole beside the record, flushed, then renamed over it.
+bool escribir_notas(const json& notas) {
+  std::string ruta = ruta_de_notas(), tmp = ruta + ".tmp";
+  std::string texto = notas.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size()) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && comun::renombrar(tmp, ruta) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  comun::sincronizar_carpeta(std::filesystem::path(ruta).parent_path().string());
+  return ok;
+}
+
+}  // namespace
+
+std::string guardar_sin_guardar(const std::string& pid) {
+  Candado c(cerrojo());
+  if (!ESTADOS.count(pid)) throw comun::Fallo("La plantilla " + pid + " no está cargada: no hay cambios que copiar.");
+  Entrada e = _entrada_cargada(pid);
+  std::filesystem::path libro(e.xlsx);
+  std::string carpeta = carpeta_respaldos(pid);
+  std::string destino = nombre_libre(
+      carpeta, libro.stem().string() + " (sin guardar " + hora_local("%Y-%m-%d %H.%M.%S") + ")", libro.extension().string());
+  auto [ok, msg] = libro::escribir(*e.man, ESTADOS.at(pid), destino);
+  if (!ok) throw comun::Fallo("No pude guardar la copia de los cambios sin guardar en " + destino + ": " + msg);
+
+  std::string nombre = pid;
+  if (const json* n = comun::miembro(*e.man, "nombre"); n && n->is_string() && !n->get_ref<const std::string&>().empty())
+    nombre = n->get<std::string>();
+  json notas = leer_notas();
+  notas.push_back({{"id", pid}, {"nombre", nombre}, {"ruta", destino}, {"fecha", hora_local("%Y-%m-%d %H:%M")}});
+  escribir_notas(notas);
+  return destino;
+}
+
+json avisos_sin_guardar() {
+  Candado c(cerrojo());
+  if (DADOS_EN != base()) {
+    DADOS = json::array();
+    DADOS_EN = base();
+  }
+  std::string ruta = ruta_de_notas();
+  if (::access(ruta.c_str(), F_OK) == 0) {
+    for (auto& n : leer_notas()) DADOS.push_back(std::move(n));
+    ::unlink(ruta.c_str());
+    comun::sincronizar_carpeta(std::filesystem::path(ruta).parent_path().string());
+  }
+  return DADOS;
+}
+
+}  // namespace registro
