@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "base_prueba.h"
 #include "comun/fechas.h"
@@ -100,8 +101,10 @@ TEST_F(Respaldos, QuedanLosTreintaMasNuevosYElMasNuevoDeCadaUnoDeLosUltimosTrein
                                            "apartado-1-datos.xlsx", "datos (sin guardar 2020-01-01 10.00.00).xlsx",
                                            "notas mías.txt"};
   for (const auto& n : ajenos) prueba::escribir(carpeta + "/" + n, "del usuario");
+  // A workbook last changed long ago: its copy is today's, and stays.
   std::string libro = casa / "Plantillas/caja/datos.xlsx";
   prueba::escribir(libro, "hoy");
+  mover_hora(libro, -400 * 86400L);
   std::string nuevo = registro::respaldar("caja", libro);
 
   std::set<std::string> esperados(ajenos.begin(), ajenos.end());
@@ -190,7 +193,13 @@ class RespaldosDeUnaPlantilla : public ConBase {
 
 TEST_F(RespaldosDeUnaPlantilla, EmpezarDeNuevoMuchasVecesNoEchaLaUltimaCopiaReal) {
   registro::fila_guardar("caja", "Datos", {{"nota", "del usuario"}});
-  for (int i = 0; i < registro::MAXIMO_RESPALDOS + 5; ++i) registro::reiniciar("caja");
+  for (int i = 0; i < registro::MAXIMO_RESPALDOS + 5; ++i) {
+    // A few of them in another second: the sample workbook written then holds
+    // another time inside, so its bytes differ from the last one's.
+    for (std::time_t t = std::time(nullptr); i < 3 && std::time(nullptr) == t;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    registro::reiniciar("caja");
+  }
   const json man = json::parse(prueba::leer(casa / "Plantillas/caja/plantilla.json"));
   int reales = 0;
   for (const auto& f : fs::directory_iterator(casa / "Respaldos/caja")) {
@@ -198,7 +207,7 @@ TEST_F(RespaldosDeUnaPlantilla, EmpezarDeNuevoMuchasVecesNoEchaLaUltimaCopiaReal
     for (const auto& fila : leido["hojas"]["Datos"]) reales += fila["nota"] == "del usuario";
   }
   EXPECT_EQ(reales, 1);
-  EXPECT_LE(nombres(casa / "Respaldos/caja").size(), 3u);
+  EXPECT_EQ(nombres(casa / "Respaldos/caja").size(), 1u);
 }
 
 }  // namespace
