@@ -67,8 +67,9 @@ struct Ventana {
   // Runs on the bridge worker, the loop still running, when the window is
   // asked to close (its close button or cerrar_ventana): the last chance to
   // save. It answers the names of what could not be saved; when there are any
-  // the window asks whether to go back or close without saving. Without it
-  // the window closes at once.
+  // the window asks whether to go back or close without saving (not when a
+  // signal asked the program to end: see ejecutar). Without it the window
+  // closes at once.
   std::function<std::vector<std::string>()> antes_de_cerrar;
 };
 

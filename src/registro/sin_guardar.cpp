@@ -68,11 +68,25 @@ std::string guardar_sin_guardar(const std::string& pid) {
   if (!ESTADOS.count(pid)) throw comun::Fallo("La plantilla " + pid + " no está cargada: no hay cambios que copiar.");
   Entrada e = _entrada_cargada(pid);
   std::filesystem::path libro(e.xlsx);
-  std::string carpeta = carpeta_respaldos(pid);
-  std::string destino = nombre_libre(
-      carpeta, libro.stem().string() + " (sin guardar " + hora_local("%Y-%m-%d %H.%M.%S") + ")", libro.extension().string());
-  auto [ok, msg] = libro::escribir(*e.man, ESTADOS.at(pid), destino);
-  if (!ok) throw comun::Fallo("No pude guardar la copia de los cambios sin guardar en " + destino + ": " + msg);
+  const std::string tronco = libro.stem().string() + " (sin guardar " + hora_local("%Y-%m-%d %H.%M.%S") + ")";
+  // In the backup folder; when that cannot be made or written, beside the
+  // workbook: the changes must land somewhere.
+  std::string destino, fallos;
+  for (int intento = 0; intento < 2 && destino.empty(); ++intento) {
+    std::string ruta;
+    try {
+      std::string carpeta = intento == 0 ? carpeta_respaldos(pid) : libro.parent_path().string();
+      ruta = nombre_libre(carpeta, tronco, libro.extension().string());
+      auto [ok, msg] = libro::escribir(*e.man, ESTADOS.at(pid), ruta);
+      if (ok)
+        destino = ruta;
+      else
+        fallos += (fallos.empty() ? "" : "; ") + ruta + ": " + msg;
+    } catch (const std::exception& x) {
+      fallos += (fallos.empty() ? "" : "; ") + (ruta.empty() ? std::string() : ruta + ": ") + x.what();
+    }
+  }
+  if (destino.empty()) throw comun::Fallo("No pude guardar la copia de los cambios sin guardar (" + fallos + ").");
 
   std::string nombre = pid;
   if (const json* n = comun::miembro(*e.man, "nombre"); n && n->is_string() && !n->get_ref<const std::string&>().empty())

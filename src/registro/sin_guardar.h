@@ -5,7 +5,8 @@
 //
 //   guardar_sin_guardar(pid)   writes the loaded state of `pid` to
 //                              Respaldos/<folder>/<name> (sin guardar AAAA-MM-DD HH.MM.SS)<ext>
-//                              (respaldos.h), notes it, and answers the copy's full path
+//                              (respaldos.h), or beside the workbook when the backup folder
+//                              cannot be used, notes it, and answers the copy's full path
 //   avisos_sin_guardar()       the copies noted, for the launcher:
 //                              [{id, nombre, ruta, fecha}], oldest first
 //

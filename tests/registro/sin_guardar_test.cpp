@@ -84,4 +84,14 @@ TEST_F(SinGuardar, LaCopiaSeHaceAunqueLaPlantillaYaNoEsteEnElCatalogo) {
   EXPECT_THROW(registro::guardar_sin_guardar("otra"), std::runtime_error);
 }
 
+TEST_F(SinGuardar, SinCarpetaDeRespaldosLaCopiaQuedaJuntoAlLibro) {
+  registro::estado("Caja_1");
+  prueba::escribir(candado(), "x");
+  registro::fila_guardar("Caja_1", "Datos", {{"nota", "a salvo"}});
+  prueba::escribir(casa / "Respaldos", "un archivo donde va la carpeta");
+  std::string copia = registro::guardar_sin_guardar("Caja_1");
+  EXPECT_EQ(fs::path(copia).parent_path(), fs::path(libro()).parent_path());
+  EXPECT_EQ(notas(copia), json({"a salvo"}));
+}
+
 }  // namespace
