@@ -1,6 +1,5 @@
 #include "registro/datos.h"
 
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
