@@ -1,6 +1,5 @@
 #include "registro/datos.h"
 
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
