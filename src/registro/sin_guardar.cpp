@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -61,6 +62,52 @@ bool escribir_notas(const json& notas) {
   return ok;
 }
 
+// The manifest for a copy that keeps everything the state holds: each sheet
+// gains a column for every key its rows hold that it does not name (a column
+// an install renamed, a field a view keeps), and the state's sheets that it
+// does not name follow. The copy is for the user to read; nothing reads it back.
+json manifiesto_entero(const json& man, const json& st) {
+  const json* hojas = comun::miembro(st, "hojas");
+  if (!man.contains("hojas") || !man["hojas"].is_array() || !hojas || !hojas->is_object()) return man;
+  auto claves_de = [](const json& filas, std::set<std::string>& vistas, json& cols) {
+    for (const auto& f : filas)
+      if (f.is_object())
+        for (auto it = f.begin(); it != f.end(); ++it)
+          if (vistas.insert(it.key()).second) cols.push_back({{"k", it.key()}});
+  };
+  json m = man;
+  std::set<std::string> nombradas;
+  for (auto& h : m["hojas"]) {
+    const json* nombre = comun::miembro(h, "nombre");
+    if (!nombre || !nombre->is_string()) continue;
+    nombradas.insert(nombre->get<std::string>());
+    auto filas = hojas->find(nombre->get<std::string>());
+    if (filas == hojas->end() || !filas->is_array() || !h["cols"].is_array()) continue;
+    std::set<std::string> vistas;
+    for (const auto& c : h["cols"])
+      if (const json* k = comun::miembro(c, "k")) vistas.insert(comun::texto(*k));
+    claves_de(*filas, vistas, h["cols"]);
+  }
+  for (auto it = hojas->begin(); it != hojas->end(); ++it) {
+    if (nombradas.count(it.key()) || !it->is_array()) continue;
+    std::set<std::string> vistas;
+    json cols = json::array();
+    claves_de(*it, vistas, cols);
+    if (!cols.empty()) m["hojas"].push_back({{"nombre", it.key()}, {"cols", cols}});
+  }
+  return m;
+}
+
+// Writes the copy; with the manifest as it is when the whole state cannot be
+// written as a workbook (a sheet name a workbook cannot have).
+std::pair<bool, std::string> escribir_copia(const json& man, const json& st, const std::string& ruta) {
+  try {
+    return libro::escribir(manifiesto_entero(man, st), st, ruta);
+  } catch (const std::exception&) {
+    return libro::escribir(man, st, ruta);
+  }
+}
+
 }  // namespace
 
 std::string guardar_sin_guardar(const std::string& pid) {
@@ -77,7 +124,7 @@ std::string guardar_sin_guardar(const std::string& pid) {
     try {
       std::string carpeta = intento == 0 ? carpeta_respaldos(pid) : libro.parent_path().string();
       ruta = nombre_libre(carpeta, tronco, libro.extension().string());
-      auto [ok, msg] = libro::escribir(*e.man, ESTADOS.at(pid), ruta);
+      auto [ok, msg] = escribir_copia(*e.man, ESTADOS.at(pid), ruta);
       if (ok)
         destino = ruta;
       else

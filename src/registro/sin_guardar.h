@@ -10,6 +10,10 @@
 //   avisos_sin_guardar()       the copies noted, for the launcher:
 //                              [{id, nombre, ruta, fecha}], oldest first
 //
+// The copy holds the whole state: beside the manifest's columns, a column for
+// every other key the rows hold (a column an install renamed keeps its
+// values) and a sheet for every sheet the manifest does not name.
+//
 // The notes live in <home>/Respaldos/.sin-guardar.json until avisos_sin_guardar()
 // has given them once; from then on they are given for the rest of that run
 // only. The copies themselves stay until the user removes them.

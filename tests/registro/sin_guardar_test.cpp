@@ -94,4 +94,22 @@ TEST_F(SinGuardar, SinCarpetaDeRespaldosLaCopiaQuedaJuntoAlLibro) {
   EXPECT_EQ(notas(copia), json({"a salvo"}));
 }
 
+TEST_F(SinGuardar, LaCopiaGuardaTambienLasClavesQueElManifiestoYaNoNombra) {
+  // A column an install renamed from "vieja" to "nota" while the save was
+  // blocked, and a sheet the new version no longer has.
+  json& st = registro::cargar("Caja_1");
+  st["hojas"]["Datos"] = {{{"id", 1}, {"vieja", "de antes"}}, {{"id", 2}, {"nota", "de ahora"}}};
+  st["hojas"]["Quitada"] = {{{"x", 7}}};
+  prueba::escribir(candado(), "x");
+  ASSERT_FALSE(registro::guardar("Caja_1"));
+  std::string copia = registro::guardar_sin_guardar("Caja_1");
+  json entero = json::parse(MANIFIESTO);
+  entero["hojas"][0]["cols"].push_back({{"k", "vieja"}});
+  entero["hojas"].push_back({{"nombre", "Quitada"}, {"cols", {{{"k", "x"}}}}});
+  json leido = libro::leer(entero, copia);
+  EXPECT_EQ(leido["hojas"]["Datos"][0]["vieja"], "de antes");
+  EXPECT_EQ(leido["hojas"]["Datos"][1]["nota"], "de ahora");
+  EXPECT_EQ(leido["hojas"]["Quitada"][0]["x"], "7");
+}
+
 }  // namespace
