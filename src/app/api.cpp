@@ -19,6 +19,7 @@
 #include "registro/cerrojo.h"
 #include "registro/datos.h"
 #include "registro/pestanas.h"
+#include "registro/sin_guardar.h"
 
 namespace app {
 
@@ -82,6 +83,7 @@ json API::plantillas() {
   r["carpeta"] = registro::carpeta_plantillas();
   r["tema"] = registro::tema();
   r["ubicacion"] = instalador::aviso_ubicacion();
+  r["sin_guardar"] = registro::avisos_sin_guardar();
   return r;
 }
 

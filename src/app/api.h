@@ -23,7 +23,9 @@ namespace app {
 class API {
  public:
   json hoy();                    // today's local date, "YYYY-MM-DD"
-  json plantillas();             // rescans; {lista, abiertas, carpeta, tema, ubicacion}
+  // rescans; {lista, abiertas, carpeta, tema, ubicacion, sin_guardar}: the last
+  // lists the unsaved copies an earlier end left (registro/sin_guardar.h)
+  json plantillas();
   json tema();                   // {tema}
   json guardar_tema(const json& valor);  // {ok, tema, error}
   json instalar_elegir();        // the open-file dialog, then the installation's reply;

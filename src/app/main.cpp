@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <mutex>
 
 #include "app/arranque.h"
 #include "app/cierre.h"
@@ -18,10 +19,27 @@
 #include "app/prueba.h"
 #include "app/puente.h"
 #include "app/vistas.h"
+#include "comun/sistema.h"
 #include "instalador/apartar.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
 #include "registro/reintento.h"
+#include "registro/respaldos.h"
+
+namespace {
+
+// What the end of a run could not write: each template's unsaved copy, told
+// on standard error. True when nothing was left.
+bool copias_al_final() {
+  bool nada = true;
+  for (const auto& l : app::copias_sin_guardar()) {
+    std::fprintf(stderr, "%s\n", l.c_str());
+    nada = false;
+  }
+  return nada;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   app::preparar_memoria();
@@ -67,6 +85,7 @@ int main(int argc, char** argv) {
     // An install that a crash or kill cut short gets the user's workbook back
     // before the scan reads its template.
     instalador::recuperar_instalaciones();
+    registro::limpiar_a_medias();
     registro::escanear();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
@@ -75,15 +94,34 @@ int main(int argc, char** argv) {
   app::LANZADOR = app::recurso("web/index.html");
 
   if (b.puente) {
+    // The end of the input, `cerrar`, or a signal that asks the program to end
+    // closes the bridge: one last write, its failure told, then the unsaved
+    // copies. It runs once; a signal ends the process right after it.
+    static std::mutex una_vez;
+    auto acabar = [] {
+      registro::detener_reintentos();
+      bool todo = true;
+      for (const auto& t : app::ultima_escritura()) {
+        std::fprintf(stderr, "No pude guardar los últimos cambios de %s.\n", t.c_str());
+        todo = false;
+      }
+      return copias_al_final() && todo ? 0 : 1;
+    };
+    comun::al_pedir_fin([acabar, protocolo](int) {
+      una_vez.lock();  // held until the process ends
+      int r = acabar();
+      // Not fflush(nullptr): the main thread may sit in a read of standard
+      // input, holding its stream's lock.
+      std::fflush(protocolo);
+      std::fflush(stdout);
+      std::fflush(stderr);
+      std::_Exit(r);
+    });
     registro::iniciar_reintentos(nullptr);
     int r = app::puente(std::cin, protocolo);
-    registro::detener_reintentos();
-    // The end of the input closes the bridge: one last write, its failure told.
-    for (const auto& t : app::ultima_escritura()) {
-      std::fprintf(stderr, "No pude guardar los últimos cambios de %s.\n", t.c_str());
-      r = 1;
-    }
-    return r;
+    una_vez.lock();
+    int f = acabar();
+    return r != 0 ? r : f;
   }
 
   if (!plataforma::iniciar(argc, argv)) {
@@ -115,6 +153,9 @@ int main(int argc, char** argv) {
   // --probar: the self-test runs on a thread of its own once the loop runs.
   plataforma::ejecutar(b.probar ? std::function<void()>(app::prueba_segura) : nullptr);
   registro::detener_reintentos();
+  // The window closed (its last write done, or given up with "Cerrar sin
+  // guardar", or asked to end by a signal): what is still unsaved goes to a copy.
+  copias_al_final();
   // The self-test thread may still be between its steps when the user closes
   // the window: end here without waiting for it.
   std::fflush(nullptr);

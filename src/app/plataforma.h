@@ -67,8 +67,9 @@ struct Ventana {
   // Runs on the bridge worker, the loop still running, when the window is
   // asked to close (its close button or cerrar_ventana): the last chance to
   // save. It answers the names of what could not be saved; when there are any
-  // the window asks whether to go back or close without saving. Without it
-  // the window closes at once.
+  // the window asks whether to go back or close without saving (not when a
+  // signal asked the program to end: see ejecutar). Without it the window
+  // closes at once.
   std::function<std::vector<std::string>()> antes_de_cerrar;
   // Runs on the bridge worker when the user asks the window to close (its
   // close button or cerrar_ventana), before antes_de_cerrar. It may ask the
@@ -89,7 +90,10 @@ void crear_ventana(const Ventana& v);
 
 // Runs the event loop. When `al_arrancar` is given it is started on a thread
 // of its own once the loop runs. Returns when the window has closed and every
-// page call already received has run (their replies are dropped).
+// page call already received has run (their replies are dropped). While it
+// runs, SIGTERM, SIGINT and SIGHUP close the window as its close button does,
+// but without asking anything: Ventana::antes_de_cerrar runs, and a question
+// on screen is answered with its "no".
 void ejecutar(std::function<void()> al_arrancar = nullptr);
 
 // Starts loading `url` in the window and returns at once. Callable from any

@@ -4,6 +4,7 @@
 // messages with a reply; they run one at a time on the bridge worker thread
 // (those that wait on the network or the user on threads of their own) and
 // their replies go back to the page on the main thread.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -238,6 +240,7 @@ void correr_tras_carga() {
 
 bool CERRANDO = false;  // main thread: the last write or the question is under way
 bool CERRAR_YA = false;  // main thread: the window may go
+bool SIN_PREGUNTAR = false;  // main thread: a signal asked the program to end
 
 // Whether the user chose to close without saving `sin_guardar`.
 bool cerrar_sin_guardar(const std::vector<std::string>& sin_guardar) {
@@ -250,9 +253,10 @@ bool cerrar_sin_guardar(const std::vector<std::string>& sin_guardar) {
   gtk_message_dialog_format_secondary_text(
       GTK_MESSAGE_DIALOG(d),
       "Si el Excel está abierto en otro programa, ciérralo y vuelve: se guardará solo. "
-      "Si cierras ahora, esos cambios se pierden.");
-  gtk_dialog_add_button(GTK_DIALOG(d), "Cerrar sin guardar", GTK_RESPONSE_REJECT);
-  gtk_dialog_add_button(GTK_DIALOG(d), "Volver", GTK_RESPONSE_CANCEL);
+      "Si cierras ahora, esos cambios quedan en una copia aparte en la carpeta Respaldos, "
+      "no en el Excel; al abrir Cuadrix otra vez te digo dónde.");
+  gtk_dialog_add_button(GTK_DIALOG(d), "_Cerrar sin guardar", GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(d), "_Volver", GTK_RESPONSE_CANCEL);
   gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
   int r = gtk_dialog_run(GTK_DIALOG(d));
   gtk_widget_destroy(d);
@@ -280,7 +284,7 @@ gboolean al_pedir_cierre(GtkWidget*, GdkEvent*, gpointer) {
       sin_guardar = {e.what()};
     }
     en_principal([sin_guardar] {
-      if (VENTANA_GTK && (sin_guardar.empty() || cerrar_sin_guardar(sin_guardar))) {
+      if (VENTANA_GTK && (sin_guardar.empty() || SIN_PREGUNTAR || cerrar_sin_guardar(sin_guardar))) {
         CERRAR_YA = true;
         gtk_widget_destroy(VENTANA_GTK);
       }
@@ -288,6 +292,21 @@ gboolean al_pedir_cierre(GtkWidget*, GdkEvent*, gpointer) {
     });
   });
   return TRUE;
+}
+
+// SIGTERM, SIGINT or SIGHUP (a logout, a shutdown, Ctrl+C in a terminal): the
+// close path without asking, for nobody waits for the answer. A question on
+// screen gets its "no", which for the close dialog is "Cerrar sin guardar";
+// what stays unsaved goes to a copy when the loop has ended.
+gboolean al_pedir_fin(gpointer) {
+  SIN_PREGUNTAR = true;
+  GList* ventanas = gtk_window_list_toplevels();
+  for (GList* l = ventanas; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data) && GTK_WIDGET(l->data) != VENTANA_GTK)
+      gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_REJECT);
+  g_list_free(ventanas);
+  if (VENTANA_GTK && !CERRANDO) gtk_window_close(GTK_WINDOW(VENTANA_GTK));
+  return G_SOURCE_CONTINUE;
 }
 
 void al_cargar(WebKitWebView*, WebKitLoadEvent evento, gpointer) {
@@ -505,6 +524,7 @@ void ejecutar(std::function<void()> al_arrancar) {
   HILO_PRINCIPAL = std::this_thread::get_id();
   std::thread trabajador(trabajar);
   if (al_arrancar) en_principal([f = std::move(al_arrancar)] { std::thread(f).detach(); });
+  for (int senal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(senal, al_pedir_fin, nullptr);
   if (VIVA) gtk_main();
   // Calls the pages sent before the window closed still run: a row saved just
   // before closing is written.

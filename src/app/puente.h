@@ -10,9 +10,11 @@
 //         plus "url": "<address>"  when the call moved the window: the view URL the
 //                                  window would have loaded
 // Blank input lines are skipped. ["cerrar"] answers and then ends the driver;
-// so does the end of input. At the end, every template whose last workbook
+// so does the end of input, and so do SIGTERM, SIGINT and SIGHUP (at once,
+// between or during calls). At the end, every template whose last workbook
 // write failed is written once more; one that still cannot be saved is named
-// on standard error and the program ends with status 1. Saves blocked meanwhile
+// on standard error, its changes go to an unsaved copy (app/cierre.h) also
+// named there, and the program ends with status 1. Saves blocked meanwhile
 // are retried by themselves (registro/reintento.h). A second program on the
 // same home folder is refused at start (instancia.h). instalar_elegir answers as for a dialog that could
 // not be shown, and copiar as for a missing clipboard. The home folder is the

@@ -156,9 +156,121 @@ std::string destino_real(const std::string& ruta) {
   return r;
 }
 
+// Keeps the file swapped out to `tmp`, which is not the one the caller
+// expected, under the name the caller gives. "" when kept, else why not.
+std::string conservar(const std::string& tmp, const std::string& carpeta, Sitio& sitio) {
+  comun::Identidad suyo = comun::identidad(tmp);
+  int x = 0;
+  for (int intento = 0; intento < 100; ++intento) {
+    std::string nombre;
+    try {
+      nombre = sitio.nombre_ajeno(carpeta, suyo);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    x = comun::renombrar_sin_reemplazar(tmp, nombre);
+    if (comun::sin_soporte(x)) {
+      // Swapping works here but refusing to replace does not: nothing is
+      // named so (the caller checked a moment ago).
+      struct stat st;
+      x = ::lstat(nombre.c_str(), &st) == 0 ? EEXIST : comun::renombrar(tmp, nombre);
+    }
+    if (x == 0) {
+      sitio.apartado = nombre;
+      return "";
+    }
+    if (x != EEXIST) break;
+  }
+  return descripcion(x);
+}
+
+// Puts the flushed new workbook at `tmp` in place of `destino`, keeping a file
+// found there that is not `sitio.esperado`. (true, "") when in place; else the
+// failure, with the file in place as it was.
+std::pair<bool, std::string> colocar(const std::string& tmp, const std::string& destino, Sitio& sitio) {
+  const std::string carpeta = fs::path(destino).parent_path().string();
+  const comun::Identidad nuestro = comun::identidad(tmp);
+  sitio.apartado.clear();
+  auto fallo_de = [&](int x) -> std::pair<bool, std::string> {
+    if (negado(x)) {
+      quitar(tmp);
+      return {false, MSG_ABIERTO};
+    }
+    return {false, fallo_al("Error al reemplazar el libro", x)};
+  };
+  bool puesto = false;
+  for (int intento = 0; intento < 100 && !puesto; ++intento) {
+    comun::Identidad antes = comun::identidad(destino);
+    if (!antes.existe) {
+      int x = comun::renombrar_sin_reemplazar(tmp, destino);
+      if (x == EEXIST) continue;  // one appeared meanwhile: swapped with below
+      if (comun::sin_soporte(x)) break;
+      if (x != 0) return fallo_de(x);
+      puesto = true;
+      break;
+    }
+    int x = comun::intercambiar(tmp, destino);
+    if (x == ENOENT) continue;  // gone meanwhile
+    if (comun::sin_soporte(x)) break;
+    if (x != 0) return fallo_de(x);
+    // `tmp` now holds what was in place. A change made in place shows in the
+    // change time before the swap; a file put there by a rename, in the inode
+    // of what came out.
+    comun::Identidad fuera = comun::identidad(tmp);
+    if (antes == sitio.esperado && comun::mismo_archivo(fuera, sitio.esperado)) {
+      quitar(tmp);
+    } else if (std::string por_que = conservar(tmp, carpeta, sitio); !por_que.empty()) {
+      // Not kept: it goes back in place, and the new workbook is dropped.
+      if (comun::intercambiar(tmp, destino) == 0) {
+        quitar(tmp);
+        return {false, "No pude apartar la versión del Excel que otro programa puso en su lugar (" + por_que +
+                           "): no la reemplazo y tus cambios siguen en el programa."};
+      }
+      return {false, "No pude apartar la versión del Excel que otro programa puso en su lugar (" + por_que +
+                         "): quedó en " + tmp + " y tus cambios siguen en el programa."};
+    }
+    puesto = true;
+  }
+  if (!puesto) {
+    // No swapping here: the file in place is looked at right before a plain
+    // rename, and copied when it is not the one expected.
+    comun::Identidad antes = comun::identidad(destino);
+    if (antes.existe && !(antes == sitio.esperado)) {
+      std::string nombre;
+      int x = EEXIST;
+      try {
+        for (int intento = 0; intento < 100 && x == EEXIST; ++intento) {
+          nombre = sitio.nombre_ajeno(carpeta, antes);
+          x = comun::copiar_a_nuevo(destino, nombre);
+        }
+      } catch (const std::exception& e) {
+        quitar(tmp);
+        return {false, std::string("No pude apartar la versión del Excel que otro programa puso en su lugar (") +
+                           e.what() + "): no la reemplazo y tus cambios siguen en el programa."};
+      }
+      if (x != 0) {
+        quitar(tmp);
+        return {false, "No pude apartar la versión del Excel que otro programa puso en su lugar (" +
+                           descripcion(x) + "): no la reemplazo y tus cambios siguen en el programa."};
+      }
+      sitio.apartado = nombre;
+    }
+    if (int x = comun::renombrar(tmp, destino)) return fallo_de(x);
+  }
+  comun::sincronizar_carpeta(carpeta);
+  // Ours unless another program replaced it again at once: then an identity
+  // that matches no file, so that the caller looks at the workbook again.
+  sitio.puesto = comun::identidad(destino);
+  if (!comun::mismo_archivo(sitio.puesto, nuestro)) {
+    sitio.puesto = nuestro;
+    sitio.puesto.cambio_s = -1;
+  }
+  return {true, ""};
+}
+
 }  // namespace
 
-std::pair<bool, std::string> escribir(const json& man, const json& e, const std::string& ruta) {
+std::pair<bool, std::string> escribir(const json& man, const json& e, const std::string& ruta, Sitio* sitio) {
   // Everything the manifest decides is worked out before any file is touched.
   auto color = colores(man);
   auto hojas = man::hojas(man, true);
@@ -309,20 +421,19 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
     return {false, fallo_al("Error al guardar en disco", x)};
   }
   ::close(fd);
-  if (::rename(tmp.c_str(), destino.c_str()) != 0) {
-    int x = errno;
-    if (negado(x)) {
-      quitar(tmp);
-      return {false, MSG_ABIERTO};
+  if (!sitio) {
+    if (int x = comun::renombrar(tmp, destino)) {
+      if (negado(x)) {
+        quitar(tmp);
+        return {false, MSG_ABIERTO};
+      }
+      return {false, fallo_al("Error al reemplazar el libro", x)};
     }
-    return {false, fallo_al("Error al reemplazar el libro", x)};
+    comun::sincronizar_carpeta(fs::path(destino).parent_path().string());
+    return {true, mensaje_de_guardado(recortes)};
   }
-  fs::path carpeta = fs::path(destino).parent_path();
-  int dfd = ::open(carpeta.empty() ? "." : carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  auto [ok, msg] = colocar(tmp, destino, *sitio);
+  if (!ok) return {false, msg};
   return {true, mensaje_de_guardado(recortes)};
 }
 

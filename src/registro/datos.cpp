@@ -1,7 +1,5 @@
 #include "registro/datos.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,11 +9,13 @@
 #include <stdexcept>
 
 #include "comun/fallo.h"
+#include "comun/sistema.h"
 #include "comun/texto.h"
 #include "libro/libro.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
 #include "registro/respaldos.h"
+#include "registro/sin_guardar.h"
 
 namespace registro {
 
@@ -25,29 +25,40 @@ std::map<std::string, json> ULTIMO;
 namespace {
 
 // A workbook's identity as of the program's last read or write: a change made
-// by another program (a spreadsheet saving it, a copy over it) changes at
-// least one of these. The link's target when the workbook is a link.
-struct Huella {
-  bool existe = false;
-  dev_t disp = 0;
-  ino_t nodo = 0;
-  off_t tam = 0;
-  time_t seg = 0;
-  long nseg = 0;
-  bool operator==(const Huella&) const = default;
-};
+// by another program (a spreadsheet saving it, a copy over it, an edit in
+// place that restores the modification time) changes at least one part of
+// it. The link's target when the workbook is a link.
+using Huella = comun::Identidad;
 
 std::map<std::string, Huella> HUELLAS;  // template id -> its workbook as last read or written
-std::map<std::string, std::string> NOTAS;  // template id -> the next good save's message, naming a kept version
+// template id -> what the next good save's message adds: the versions kept beside
+std::map<std::string, std::string> NOTAS;
 // template id -> sheets of its workbook on disk that a whole write leaves out
 std::map<std::string, std::vector<std::string>> AJENAS;
+// template id -> its entry as its state was last loaded or written with
+std::map<std::string, Entrada> ENTRADAS;
+// template id -> its workbook as the last start over wrote it (sample data only)
+std::map<std::string, Huella> SEMBRADOS;
 
-Huella huella(const std::string& ruta) {
-  struct stat st{};
-  Huella h;
-  if (::stat(ruta.c_str(), &st) != 0) return h;
-  h = {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-  return h;
+Escritor ESCRIBIR = [](const json& man, const json& e, const std::string& ruta, libro::Sitio* sitio) {
+  return libro::escribir(man, e, ruta, sitio);
+};
+
+Huella huella(const std::string& ruta) { return comun::identidad(ruta); }
+
+void anotar(const std::string& pid, const std::string& nota) {
+  std::string& n = NOTAS[pid];
+  n += (n.empty() ? "" : "; ") + nota;
+}
+
+// The save status's message of a good write: the writer's own ("guardado", or
+// what it had to change to write), with what was kept beside.
+std::string con_notas(const std::string& pid, const std::string& msg) {
+  auto n = NOTAS.find(pid);
+  if (n == NOTAS.end()) return msg;
+  std::string r = msg == "guardado" ? "Guardado; " + n->second : msg + " Además, " + n->second;
+  NOTAS.erase(n);
+  return r;
 }
 
 bool pendiente_(const std::string& pid) {
@@ -55,24 +66,26 @@ bool pendiente_(const std::string& pid) {
   return u != ULTIMO.end() && u->second.value("ok", true) == false;
 }
 
-// Keeps the version of a workbook on disk beside it, as
-// "<name> (<motivo> AAAA-MM-DD HH.MM)<ext>" after its own modification time,
-// never over an earlier copy. The copy's full path.
-std::string guardar_version_de_fuera(const std::string& libro, const Huella& h, const std::string& motivo) {
+// The name, in `carpeta`, under which a version of the workbook `libro` is
+// kept beside it: "<name> (<motivo> AAAA-MM-DD HH.MM)<ext>" after the
+// version's own modification time, never an earlier copy's name.
+std::string nombre_de_fuera(const std::string& carpeta, const std::string& libro, const Huella& h,
+                            const std::string& motivo) {
   std::filesystem::path p(libro);
   std::tm tm{};
-  localtime_r(&h.seg, &tm);
+  time_t seg = static_cast<time_t>(h.mod_s);
+  localtime_r(&seg, &tm);
   char sello[32];
   std::strftime(sello, sizeof sello, "%Y-%m-%d %H.%M", &tm);
-  std::string tronco = p.stem().string() + " (" + motivo + " " + sello + ")";
-  for (int n = 1;; ++n) {
-    std::string destino =
-        (p.parent_path() / (tronco + (n > 1 ? " (" + std::to_string(n) + ")" : "") + p.extension().string())).string();
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(destino, ec))) continue;
-    copiar_a_nuevo(libro, destino);
-    return destino;
-  }
+  return nombre_libre(carpeta, p.stem().string() + " (" + motivo + " " + sello + ")", p.extension().string());
+}
+
+// Keeps the version of a workbook on disk beside it (nombre_de_fuera). The
+// copy's full path.
+std::string guardar_version_de_fuera(const std::string& libro, const Huella& h, const std::string& motivo) {
+  std::string destino = nombre_de_fuera(std::filesystem::path(libro).parent_path().string(), libro, h, motivo);
+  copiar_a_nuevo(libro, destino);
+  return destino;
 }
 
 const Entrada& _man(const std::string& pid) {
@@ -183,6 +196,7 @@ json& cargar(const std::string& pid) {
   json& vivo = ESTADOS[pid] = std::move(st);
   ULTIMO[pid] = estatus(true, "");
   HUELLAS[pid] = h;
+  ENTRADAS[pid] = e;
   NOTAS.erase(pid);
   if (!h.existe) guardar(pid);
   return vivo;
@@ -204,8 +218,8 @@ bool guardar(const std::string& pid) {
       ULTIMO[pid] = estatus(false, msg);
       throw std::runtime_error(msg);
     }
-    NOTAS[pid] = "Guardado; la versión del Excel cambiada fuera del programa quedó en " +
-                 guardar_version_de_fuera(e.xlsx, ahora, "cambios de fuera");
+    anotar(pid, "la versión del Excel cambiada fuera del programa quedó en " +
+                    guardar_version_de_fuera(e.xlsx, ahora, "cambios de fuera"));
     HUELLAS[pid] = ahora;
   } else if (auto a = AJENAS.find(pid); ahora.existe && a != AJENAS.end() && !a->second.empty() && !NOTAS.count(pid)) {
     // Sheets renamed or added in a spreadsheet program are not part of the
@@ -213,10 +227,10 @@ bool guardar(const std::string& pid) {
     std::string hojas;
     for (const auto& n : a->second) hojas += (hojas.empty() ? "«" : ", «") + n + "»";
     bool una = a->second.size() == 1;
-    NOTAS[pid] = std::string("Guardado; ") + (una ? "la hoja " : "las hojas ") + hojas +
-                 (una ? " no es de la plantilla y no queda" : " no son de la plantilla y no quedan") +
-                 " en el Excel guardado: el Excel como estaba quedó en " +
-                 guardar_version_de_fuera(e.xlsx, ahora, "hojas de fuera");
+    anotar(pid, std::string(una ? "la hoja " : "las hojas ") + hojas +
+                    (una ? " no es de la plantilla y no queda" : " no son de la plantilla y no quedan") +
+                    " en el Excel guardado: el Excel como estaba quedó en " +
+                    guardar_version_de_fuera(e.xlsx, ahora, "hojas de fuera"));
   }
   // The first change of a day keeps yesterday's workbook as a dated backup.
   try {
@@ -224,15 +238,22 @@ bool guardar(const std::string& pid) {
   } catch (const std::exception& x) {
     std::fprintf(stderr, "%s\n", x.what());
   }
-  auto [ok, msg] = libro::escribir(*e.man, ESTADOS.at(pid), e.xlsx);
+  // Another program may put its own version in place while the workbook is
+  // written: the writer swaps ours in and keeps theirs beside it.
+  ENTRADAS[pid] = e;
+  libro::Sitio sitio;
+  auto previa = HUELLAS.find(pid);
+  sitio.esperado = previa != HUELLAS.end() ? previa->second : ahora;
+  sitio.nombre_ajeno = [&e](const std::string& carpeta, const Huella& suya) {
+    return nombre_de_fuera(carpeta, e.xlsx, suya, "cambios de fuera");
+  };
+  auto [ok, msg] = ESCRIBIR(*e.man, ESTADOS.at(pid), e.xlsx, &sitio);
+  if (!sitio.apartado.empty())
+    anotar(pid, "la versión del Excel que otro programa guardó mientras yo guardaba quedó en " + sitio.apartado);
   if (ok) {
-    HUELLAS[pid] = huella(e.xlsx);
+    HUELLAS[pid] = sitio.puesto;
     AJENAS.erase(pid);
-    auto n = NOTAS.find(pid);
-    if (n != NOTAS.end()) {
-      msg = n->second;
-      NOTAS.erase(n);
-    }
+    msg = con_notas(pid, msg);
   }
   ULTIMO[pid] = estatus(ok, msg);
   return ok;
@@ -349,29 +370,66 @@ json reiniciar(const std::string& pid) {
   const Entrada& e = _man(pid);
   json st = libro::semilla(*e.man);
   // Starting over keeps the workbook as it is now in a dated backup first; no
-  // backup, no starting over.
-  respaldar(pid, e.xlsx);
+  // backup, no starting over. A workbook that still holds only the sample
+  // data the last start over wrote needs none: it differs from that one only
+  // in the time written inside it, and copying it again and again would push
+  // the last real copy out of the backups.
+  Huella ahora = huella(e.xlsx);
+  auto s = SEMBRADOS.find(pid);
+  if (s == SEMBRADOS.end() || !(s->second == ahora)) respaldar(pid, e.xlsx);
   ESTADOS[pid] = std::move(st);
   if (!ULTIMO.count(pid)) ULTIMO[pid] = estatus(true, "");
-  HUELLAS[pid] = huella(e.xlsx);
-  guardar(pid);
+  HUELLAS[pid] = ahora;
+  SEMBRADOS.erase(pid);
+  if (guardar(pid)) SEMBRADOS[pid] = HUELLAS[pid];
   return instantanea(pid);
 }
 
-void soltar(const std::string& pid) {
+std::string soltar(const std::string& pid) {
   Candado c(cerrojo());
-  if (!ESTADOS.count(pid)) return;
+  if (!ESTADOS.count(pid)) return "";
   bool escrito = false;
   try {
     escrito = guardar(pid);
   } catch (const std::exception&) {
   }
-  if (!escrito) return;
+  std::string copia;
+  // Not written (the workbook open in a spreadsheet, or changed outside and
+  // unreadable): the changes go to an unsaved copy before the state goes.
+  // When even that fails, the state stays.
+  if (!escrito) {
+    try {
+      copia = guardar_sin_guardar(pid);
+    } catch (const std::exception&) {
+      return "";
+    }
+  }
   ESTADOS.erase(pid);
   ULTIMO.erase(pid);
   HUELLAS.erase(pid);
   NOTAS.erase(pid);
   AJENAS.erase(pid);
+  ENTRADAS.erase(pid);
+  SEMBRADOS.erase(pid);
+  return copia;
+}
+
+Entrada _entrada_cargada(const std::string& pid) {
+  Candado c(cerrojo());
+  if (const Entrada* e = PLANTILLAS.buscar(pid)) return *e;
+  auto it = ENTRADAS.find(pid);
+  if (it == ENTRADAS.end()) throw comun::Fallo("plantilla desconocida: " + pid);
+  return it->second;
+}
+
+void _fijar_escritor(Escritor f) {
+  Candado c(cerrojo());
+  if (f)
+    ESCRIBIR = std::move(f);
+  else
+    ESCRIBIR = [](const json& man, const json& e, const std::string& ruta, libro::Sitio* sitio) {
+      return libro::escribir(man, e, ruta, sitio);
+    };
 }
 
 }  // namespace registro

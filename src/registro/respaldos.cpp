@@ -1,6 +1,7 @@
 #include "registro/respaldos.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,13 +10,16 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "comun/errores.h"
 #include "comun/fechas.h"
 #include "comun/rutas.h"
+#include "comun/sistema.h"
 #include "registro/catalogo.h"
 
 namespace fs = std::filesystem;
@@ -24,10 +28,11 @@ namespace registro {
 
 namespace {
 
-// A dated copy's name: "<stem> AAAA-MM-DD HH.MM.SS" then an optional " (n)"
-// and the extension. Group 1 is the date and time, group 2 the counter.
-const std::regex& patron_fechado() {
-  static const std::regex r(R"(^.* (\d{4}-\d{2}-\d{2} \d{2}\.\d{2}\.\d{2})(?: \((\d+)\))?(?:\.[^.]*)?$)");
+// A backup's name: "<stem> (respaldo AAAA-MM-DD HH.MM.SS)" then an optional
+// " (n)" and the extension. Group 1 is the date, 2 the time, 3 the counter.
+const std::regex& patron_respaldo() {
+  static const std::regex r(
+      R"(^.* \(respaldo (\d{4}-\d{2}-\d{2}) (\d{2}\.\d{2}\.\d{2})\)(?: \((\d+)\))?(?:\.[^.]*)?$)");
   return r;
 }
 
@@ -43,81 +48,99 @@ std::runtime_error fallo(const std::string& que, const std::string& ruta, int er
   return std::runtime_error(comun::explicar("No pude guardar la copia " + ruta + " (" + que + ")", err));
 }
 
-}  // namespace
+struct Respaldo {
+  std::string fecha, hora, nombre;
+  long n;
+};
 
-void copiar_a_nuevo(const std::string& origen, const std::string& destino) {
-  int de = ::open(origen.c_str(), O_RDONLY | O_CLOEXEC);
-  if (de < 0) throw fallo("no pude leer el libro", origen, errno);
-  int a = ::open(destino.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (a < 0) {
-    int e = errno;
-    ::close(de);
-    throw fallo("no pude crear la copia", destino, e);
-  }
-  char buf[1 << 16];
-  int err = 0;
-  for (;;) {
-    ssize_t n = ::read(de, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    if (n == 0) break;
-    for (ssize_t hecho = 0; hecho < n;) {
-      ssize_t w = ::write(a, buf + hecho, n - hecho);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        err = errno;
-        break;
-      }
-      hecho += w;
-    }
-    if (err) break;
-  }
-  if (!err && ::fsync(a) != 0) err = errno;
-  if (::close(a) != 0 && !err) err = errno;
-  ::close(de);
-  if (err) {
-    ::unlink(destino.c_str());
-    throw fallo("no se pudo escribir la copia", destino, err);
-  }
-}
-
-namespace {
-
-void podar(const std::string& carpeta) {
-  struct Copia {
-    std::string fecha, nombre;
-    long n;
-  };
-  std::vector<Copia> copias;
+// The folder's backups, newest first (by the time in their names).
+std::vector<Respaldo> respaldos_en(const std::string& carpeta) {
+  std::vector<Respaldo> r;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(carpeta, ec)) {
     std::string nombre = e.path().filename().string();
     std::smatch m;
-    if (!e.is_regular_file(ec) || !std::regex_match(nombre, m, patron_fechado())) continue;
-    copias.push_back({m[1].str(), nombre, m[2].matched ? std::stol(m[2].str()) : 0});
+    if (!std::regex_match(nombre, m, patron_respaldo()) || !e.is_regular_file(ec) || e.is_symlink(ec)) continue;
+    r.push_back({m[1].str(), m[2].str(), nombre, m[3].matched ? std::stol(m[3].str()) : 1});
   }
-  if ((int)copias.size() <= MAXIMO_RESPALDOS) return;
-  std::sort(copias.begin(), copias.end(), [](const Copia& x, const Copia& y) {
-    return std::tie(x.fecha, x.n, x.nombre) > std::tie(y.fecha, y.n, y.nombre);
+  std::sort(r.begin(), r.end(), [](const Respaldo& x, const Respaldo& y) {
+    return std::tie(x.fecha, x.hora, x.n, x.nombre) > std::tie(y.fecha, y.hora, y.n, y.nombre);
   });
-  for (size_t i = MAXIMO_RESPALDOS; i < copias.size(); ++i)
-    fs::remove(fs::path(carpeta) / copias[i].nombre, ec);
+  return r;
+}
+
+// Whether two files hold the same bytes.
+bool mismos_bytes(const std::string& a, const std::string& b) {
+  std::error_code ec1, ec2;
+  auto ta = fs::file_size(a, ec1), tb = fs::file_size(b, ec2);
+  if (ec1 || ec2 || ta != tb) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return false;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (fa && fb) {
+    fa.read(ba.data(), ba.size());
+    fb.read(bb.data(), bb.size());
+    if (fa.gcount() != fb.gcount() || std::memcmp(ba.data(), bb.data(), fa.gcount()) != 0) return false;
+  }
+  return fa.eof() && fb.eof();
+}
+
+// Keeps the newest MAXIMO_RESPALDOS and the newest of each of the last
+// DIAS_RESPALDOS days; every other backup goes.
+void podar(const std::string& carpeta) {
+  auto todos = respaldos_en(carpeta);
+  std::set<std::string> dias;
+  std::string hoy = comun::hoy();
+  for (int d = 0; d < DIAS_RESPALDOS; ++d) dias.insert(comun::mover_dias(hoy, -d));
+  std::error_code ec;
+  for (size_t i = 0; i < todos.size(); ++i) {
+    bool primera_del_dia = dias.erase(todos[i].fecha) > 0;  // newest first: the first met is the day's newest
+    if (static_cast<int>(i) < MAXIMO_RESPALDOS || primera_del_dia) continue;
+    fs::remove(fs::path(carpeta) / todos[i].nombre, ec);
+  }
+}
+
+bool reservado_en_windows(const std::string& n) {
+  static const std::set<std::string> nombres = {"con", "prn", "aux", "nul"};
+  if (nombres.count(n)) return true;
+  return n.size() == 4 && (n.rfind("com", 0) == 0 || n.rfind("lpt", 0) == 0) && n[3] >= '0' && n[3] <= '9';
 }
 
 }  // namespace
 
+void copiar_a_nuevo(const std::string& origen, const std::string& destino) {
+  std::string paso;
+  int e = comun::copiar_a_nuevo(origen, destino, &paso);
+  if (e == 0) return;
+  if (paso == "leer") throw fallo("no pude leer el libro", origen, e);
+  if (paso == "crear") throw fallo("no pude crear la copia", destino, e);
+  throw fallo("no se pudo escribir la copia", destino, e);
+}
+
 std::string nombre_de_carpeta(const std::string& id) {
+  static const char* HEX = "0123456789ABCDEF";
   std::string r;
   for (unsigned char c : id) {
-    bool malo = c < 0x20 || c == 0x7f || std::strchr("/\\:*?\"<>|", c) != nullptr;
-    r += malo ? '_' : static_cast<char>(c);
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-') {
+      r += static_cast<char>(c);
+    } else {
+      r += '%';
+      r += HEX[c >> 4];
+      r += HEX[c & 15];
+    }
   }
-  if (r.empty() || r == "." || r == "..") return std::string(std::max<size_t>(r.size(), 1), '_');
-  // Windows drops trailing dots and spaces from folder names.
-  for (size_t i = r.size(); i > 0 && (r[i - 1] == '.' || r[i - 1] == ' '); --i) r[i - 1] = '_';
+  if (r.empty()) return "%";
+  if (reservado_en_windows(r)) {
+    unsigned char c = static_cast<unsigned char>(r[0]);
+    r = std::string("%") + HEX[c >> 4] + HEX[c & 15] + r.substr(1);
+  }
+  if (r.size() > 200) {
+    size_t corte = 136;
+    while (corte > 0 && (r[corte - 1] == '%' || (corte > 1 && r[corte - 2] == '%'))) --corte;
+    gchar* suma = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(id.data()), id.size());
+    r = r.substr(0, corte) + "~" + suma;
+    g_free(suma);
+  }
   return r;
 }
 
@@ -131,16 +154,31 @@ std::string carpeta_respaldos(const std::string& id) {
   return ruta;
 }
 
+std::string nombre_libre(const std::string& carpeta, const std::string& tronco, const std::string& ext) {
+  for (int n = 1;; ++n) {
+    std::string ruta = comun::unir(carpeta, tronco + (n > 1 ? " (" + std::to_string(n) + ")" : "") + ext);
+    struct stat st;
+    if (::lstat(ruta.c_str(), &st) != 0) return ruta;
+  }
+}
+
 std::string respaldar(const std::string& id, const std::string& libro) {
   struct stat st{};
   if (::stat(libro.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
   std::string carpeta = carpeta_respaldos(id);
+  // The same bytes as the newest backup: that one already keeps them. A save
+  // that keeps failing, or starting over again and again, makes no new copy.
+  auto previos = respaldos_en(carpeta);
+  if (!previos.empty()) {
+    std::string ultimo = comun::unir(carpeta, previos.front().nombre);
+    if (mismos_bytes(libro, ultimo)) return ultimo;
+  }
   fs::path p(libro);
-  std::string tronco = p.stem().string(), ext = p.extension().string();
-  std::string sello = fecha_hora_local(st.st_mtim.tv_sec, "%Y-%m-%d %H.%M.%S");
+  std::string tronco = p.stem().string() + " (respaldo " + fecha_hora_local(std::time(nullptr), "%Y-%m-%d %H.%M.%S") + ")";
+  std::string ext = p.extension().string();
 
-  // Written under a private name first, then linked to the first free dated
-  // name: link() never replaces an earlier copy.
+  // Written under a private name first, then linked to the first free name:
+  // link() never replaces an earlier copy.
   std::string parcial = comun::unir(carpeta, ".respaldo-" + std::to_string(::getpid()) + ".parcial");
   ::unlink(parcial.c_str());
   copiar_a_nuevo(libro, parcial);
@@ -148,8 +186,7 @@ std::string respaldar(const std::string& id, const std::string& libro) {
   ::utimensat(AT_FDCWD, parcial.c_str(), tiempos, 0);
   std::string destino;
   for (int n = 1;; ++n) {
-    std::string nombre = tronco + " " + sello + (n > 1 ? " (" + std::to_string(n) + ")" : "") + ext;
-    destino = comun::unir(carpeta, nombre);
+    destino = comun::unir(carpeta, tronco + (n > 1 ? " (" + std::to_string(n) + ")" : "") + ext);
     if (::link(parcial.c_str(), destino.c_str()) == 0) break;
     if (errno != EEXIST || n > 10000) {
       int e = errno;
@@ -158,11 +195,7 @@ std::string respaldar(const std::string& id, const std::string& libro) {
     }
   }
   ::unlink(parcial.c_str());
-  int dir = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  comun::sincronizar_carpeta(carpeta);
   podar(carpeta);
   return destino;
 }
@@ -170,8 +203,25 @@ std::string respaldar(const std::string& id, const std::string& libro) {
 std::string respaldar_si_otro_dia(const std::string& id, const std::string& libro) {
   struct stat st{};
   if (::stat(libro.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-  if (fecha_hora_local(st.st_mtim.tv_sec, "%Y-%m-%d") >= comun::hoy()) return "";
+  if (fecha_hora_local(st.st_mtim.tv_sec, "%Y-%m-%d") == comun::hoy()) return "";
   return respaldar(id, libro);
+}
+
+void limpiar_a_medias() {
+  static const std::regex parcial(R"(^\.respaldo-\d+\.parcial$)");
+  static const std::regex sin_guardar(R"(^.* \(sin guardar [^)]*\)(?: \(\d+\))?(?:\.[^.]*)?\.tmp$)");
+  std::string respaldos = comun::unir(base(), "Respaldos");
+  std::error_code ec;
+  if (!fs::is_directory(respaldos, ec)) return;
+  ::unlink(comun::unir(respaldos, ".sin-guardar.json.tmp").c_str());
+  for (const auto& d : fs::directory_iterator(respaldos, ec)) {
+    if (d.is_symlink(ec) || !d.is_directory(ec)) continue;
+    for (const auto& e : fs::directory_iterator(d.path(), ec)) {
+      std::string nombre = e.path().filename().string();
+      if (e.is_symlink(ec) || !e.is_regular_file(ec)) continue;
+      if (std::regex_match(nombre, parcial) || std::regex_match(nombre, sin_guardar)) fs::remove(e.path(), ec);
+    }
+  }
 }
 
 }  // namespace registro

@@ -256,7 +256,8 @@ TEST_F(Puente, PlantillasReescaneaCadaVezYCreaLaCarpeta) {
   EXPECT_TRUE(fs::is_directory(casa / "Plantillas"));
   std::vector<std::string> campos;
   for (auto it = r.begin(); it != r.end(); ++it) campos.push_back(it.key());
-  EXPECT_EQ(campos, (std::vector<std::string>{"lista", "abiertas", "carpeta", "tema", "ubicacion"}));
+  EXPECT_EQ(campos, (std::vector<std::string>{"lista", "abiertas", "carpeta", "tema", "ubicacion", "sin_guardar"}));
+  EXPECT_EQ(r["sin_guardar"], json::array());
   EXPECT_EQ(r["carpeta"], casa / "Plantillas");
   EXPECT_EQ(r["tema"], "sistema");
   EXPECT_TRUE(r["ubicacion"].contains("temporal"));

@@ -40,6 +40,7 @@
 #include "registro/cerrojo.h"
 #include "registro/datos.h"
 #include "registro/pestanas.h"
+#include "registro/sin_guardar.h"
 #include "x_dialogo.h"
 #include "x_teclas.h"
 
@@ -364,6 +365,33 @@ TEST_F(Paginas, LanzadorAvisaCuandoCorreDesdeUnaCarpetaTemporal) {
     EXPECT_TRUE(esperar("document.querySelector('.alto.on') && document.querySelector('.aviso-temp')"));
   else
     EXPECT_TRUE(esperar("!document.querySelector('.alto.on') && !document.querySelector('.aviso-temp')"));
+}
+
+TEST_F(Paginas, LanzadorDiceDondeQuedaronLosCambiosQueNoSePudieronGuardar) {
+  std::string copia;
+  {
+    registro::Candado c(registro::cerrojo());
+    registro::cargar("arqueo-caja");
+    copia = registro::guardar_sin_guardar("arqueo-caja");
+  }
+  al_lanzador();
+  ASSERT_TRUE(esperar("!document.getElementById('sin-guardar').hidden"));
+  std::string t = texto("#sin-guardar");
+  capturas("lanzador-sin-guardar");
+  EXPECT_NE(t.find("no se pudieron guardar"), std::string::npos) << t;
+  EXPECT_NE(t.find("No se perdió nada"), std::string::npos) << t;
+  EXPECT_NE(t.find("Arqueo de caja"), std::string::npos) << t;
+  EXPECT_NE(t.find(copia), std::string::npos) << t;
+  EXPECT_EQ(contar("#sin-guardar li[data-copia]"), 1);
+  EXPECT_EQ(contar("#sin-guardar-abrir"), 1);
+  // Understood: it stays out of the way on the next visits of this run,
+  // though the program still names it.
+  clic("#sin-guardar-listo");
+  EXPECT_TRUE(esperar("document.getElementById('sin-guardar').hidden"));
+  EXPECT_EQ(app::API().plantillas()["sin_guardar"].size(), 1u);
+  js("document.getElementById('sin-guardar').hidden=false,Lanzador.refrescar(),true");
+  EXPECT_TRUE(esperar("document.getElementById('sin-guardar').hidden"));
+  fs::remove(copia);
 }
 
 TEST_F(Paginas, ElegirTemaEnElLanzadorLoAplicaYLoGuarda) {
