@@ -377,6 +377,9 @@ json reiniciar(const std::string& pid) {
   Huella ahora = huella(e.xlsx);
   auto s = SEMBRADOS.find(pid);
   if (s == SEMBRADOS.end() || !(s->second == ahora)) respaldar(pid, e.xlsx);
+  // Changes whose save is blocked never reached the workbook, so the backup
+  // lacks them: they go to an unsaved copy first. No copy, no starting over.
+  if (ESTADOS.count(pid) && pendiente_(pid)) guardar_sin_guardar(pid);
   ESTADOS[pid] = std::move(st);
   if (!ULTIMO.count(pid)) ULTIMO[pid] = estatus(true, "");
   HUELLAS[pid] = ahora;
@@ -390,6 +393,10 @@ std::string soltar(const std::string& pid) {
   if (!ESTADOS.count(pid)) return "";
   bool escrito = false;
   try {
+    // A workbook saved in a spreadsheet program since it was read is read
+    // again first (memory holds nothing unsaved), so the write below does not
+    // put the older state over it.
+    cargar(pid);
     escrito = guardar(pid);
   } catch (const std::exception&) {
   }

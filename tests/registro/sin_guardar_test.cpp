@@ -68,6 +68,32 @@ TEST_F(SinGuardar, SoltarConElGuardadoBloqueadoDejaUnaCopiaYLeeDeNuevo) {
   EXPECT_EQ(registro::avisos_sin_guardar().size(), 1u);
 }
 
+TEST_F(SinGuardar, EmpezarDeNuevoConElGuardadoBloqueadoGuardaAntesLoNoEscrito) {
+  registro::estado("Caja_1");
+  registro::fila_guardar("Caja_1", "Datos", {{"nota", "escrita"}});
+  prueba::escribir(candado(), ",otra,persona;");
+  registro::fila_guardar("Caja_1", "Datos", {{"nota", "sin escribir"}});
+  registro::reiniciar("Caja_1");
+
+  json a = registro::avisos_sin_guardar();
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(notas(a[0]["ruta"]), json({"escrita", "sin escribir"}));
+  EXPECT_EQ(registro::ESTADOS.at("Caja_1")["hojas"]["Datos"], json::array());
+}
+
+TEST_F(SinGuardar, SoltarNoPisaUnLibroGuardadoFueraDelPrograma) {
+  registro::estado("Caja_1");
+  registro::fila_guardar("Caja_1", "Datos", {{"nota", "del programa"}});
+  // A spreadsheet program saves the workbook with a row of its own.
+  json st = registro::ESTADOS.at("Caja_1");
+  st["hojas"]["Datos"].push_back({{"id", 2}, {"nota", "de fuera"}});
+  ASSERT_TRUE(libro::escribir(json::parse(MANIFIESTO), st, libro() + ".fuera.xlsx").first);
+  fs::rename(libro() + ".fuera.xlsx", libro());
+
+  EXPECT_EQ(registro::soltar("Caja_1"), "");
+  EXPECT_EQ(notas(libro()), json({"del programa", "de fuera"}));
+}
+
 TEST_F(SinGuardar, LaCopiaSeHaceAunqueLaPlantillaYaNoEsteEnElCatalogo) {
   registro::estado("Caja_1");
   prueba::escribir(candado(), "x");
