@@ -4,6 +4,7 @@
 //   enlace_externo(url)              a web or mail link: begins exactly with http://, https:// or mailto:
 //   ruta_de_uri(uri)                 the local path a file: URI names, or "" when it is none
 //   dentro_de(ruta, carpeta)         `ruta` lies inside `carpeta` (both absolute)
+//   resuelta(ruta)                   the path with its links resolved (the file need not exist)
 //   pagina_permitida(uri, carpetas, vistas)  a file: page inside one of the folders, or one
 //                                    of the views (resolved paths), links resolved
 //   al_escritorio(uri, seguido, gesto)  a refused move that the desktop opens instead
@@ -23,6 +24,10 @@ std::string ruta_de_uri(const std::string& uri);
 // True when the absolute path `ruta`, made lexically normal, is `carpeta` or
 // lies below it (whole components compared).
 bool dentro_de(const std::string& ruta, const std::string& carpeta);
+
+// `ruta` made lexically normal with every link in it resolved, as far as the
+// path exists; the rest is kept as written.
+std::string resuelta(const std::string& ruta);
 
 // True when `uri` is a file: URI whose file, links resolved, lies inside one of
 // `carpetas` (their links resolved too) or is one of `vistas`, files given with
