@@ -14,7 +14,8 @@ const char* const REGLAS_SIN_RED =
     R"( {"trigger": {"url-filter": "^file:"}, "action": {"type": "ignore-previous-rules"}},)"
     R"( {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}},)"
     R"( {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}},)"
-    R"( {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}}])";
+    R"( {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}},)"
+    R"( {"trigger": {"url-filter": ".*", "resource-type": ["popup"]}, "action": {"type": "ignore-previous-rules"}}])";
 
 namespace {
 

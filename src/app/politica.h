@@ -47,7 +47,10 @@ extern const char* const POLITICA_DE_CONTENIDO;
 
 // A content filter (WebKit's content rule list) that blocks every load whose
 // address is not file:, data:, blob: or about:, behind the policy above, for
-// the loads a policy does not govern.
+// the loads a policy does not govern. A new window is let through to the
+// window's own rule: the window never makes one, and a web address a page
+// opens that way goes to the desktop as a followed link does, after the
+// user's word.
 extern const char* const REGLAS_SIN_RED;
 
 }  // namespace app

@@ -11,8 +11,7 @@
 #include <map>
 
 #include "app/alcance.h"
-#include "informe_prueba.h"
-#include "x_dialogo.h"
+#include "pregunta_prueba.h"
 
 using prueba::App;
 using prueba::hasta;
@@ -254,10 +253,7 @@ TEST(Alcance, UnaVistaConLaDireccionDelLanzadorSigueSiendoLaVista) {
 </script>)js");
   ASSERT_FALSE(e.x.nombre.empty()) << "no pude arrancar Xvfb";
   ASSERT_TRUE(e.correr([&](prueba::Proceso& p) {
-    unsigned long pregunta = 0;
-    ASSERT_TRUE(hasta([&] { return (pregunta = prueba::ventana_titulada(e.x.nombre, "Abrir un enlace")) || !p.vivo(); }));
-    ASSERT_NE(pregunta, 0u) << e.errores();
-    ASSERT_TRUE(prueba::pulsar(e.x.nombre, pregunta, "n", true));
+    EXPECT_TRUE(prueba::responder(e.x.nombre, "n", true, [&] { return p.vivo(); })) << e.errores();
   })) << e.errores();
   json r = prueba::informes_por_puente(e.app, "atacante")["reemplazo"];
   std::string lanzador = "file://" + e.app.dir / "web/index.html#tema=sistema&piel=oscuro";

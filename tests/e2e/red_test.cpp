@@ -6,9 +6,8 @@
 // user said yes.
 #include <gtest/gtest.h>
 
-#include "informe_prueba.h"
+#include "pregunta_prueba.h"
 #include "red_prueba.h"
-#include "x_dialogo.h"
 
 // Last: Xlib's macros (None, Bool...) would clash with names above.
 #include <X11/Xlib.h>
@@ -97,14 +96,12 @@ TEST(Red, LaVistaNoLlegaALaRedYElClicDelUsuarioVaAlEscritorioSiLoAcepta) {
   });
   ASSERT_TRUE(r.is_object()) << "la vista no informo\n" << prueba::leer(app.dir / "errores.txt");
   // What the script did asked the user nothing.
-  EXPECT_EQ(prueba::ventana_titulada(x.nombre, "Abrir un enlace"), 0u);
+  EXPECT_EQ(prueba::ventana_titulada(x.nombre, prueba::PREGUNTA), 0u);
 
   // The user clicks the link: the program asks, the user says yes, the
   // desktop gets the link.
   ASSERT_TRUE(clic(x.nombre, 700, 470));
-  unsigned long pregunta = 0;
-  ASSERT_TRUE(hasta([&] { return (pregunta = prueba::ventana_titulada(x.nombre, "Abrir un enlace")) != 0; }));
-  ASSERT_TRUE(prueba::pulsar(x.nombre, pregunta, "a", true));
+  ASSERT_TRUE(prueba::responder(x.nombre, "a", true, [&] { return p.vivo(); })) << prueba::leer(app.dir / "errores.txt");
   ASSERT_TRUE(hasta([&] { return !prueba::lineas(app.abiertos()).empty(); }));
   unsigned long ventana = prueba::ventana_titulada(x.nombre, "Cuadrix");
   ASSERT_NE(ventana, 0u);
