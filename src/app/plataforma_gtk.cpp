@@ -21,6 +21,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "app/plataforma.h"
 #include "app/politica.h"
@@ -43,12 +44,14 @@ std::mutex M_MOVIMIENTO;
 std::string MOVIMIENTO;
 
 // The document the window shows (main thread): the mark and start address its
-// bridge script sent when it began. Empty from the moment the window commits
-// to another page until that page's script greets.
+// bridge script sent when it began. Empty from the moment the window starts
+// loading another page until that page's script greets; a load that ends
+// without replacing the document (a refused response, a move within the page)
+// gives it back (SALIENTE).
 struct Documento {
   std::string marca, direccion;
 };
-Documento MOSTRADO;
+Documento MOSTRADO, SALIENTE;
 
 // Runs `f` on the main thread, soon. Callable from any thread.
 void en_principal(std::function<void()> f) {
@@ -339,11 +342,21 @@ gboolean al_pedir_cierre(GtkWidget*, GdkEvent*, gpointer) {
   return TRUE;
 }
 
+// The document shown keeps its reach when the load that was to replace it
+// stopped without doing so.
+void sigue_mostrado() {
+  if (!SALIENTE.marca.empty()) MOSTRADO = std::exchange(SALIENTE, Documento{});
+}
+
 void al_cargar(WebKitWebView*, WebKitLoadEvent evento, gpointer) {
-  // Another document takes the window: the one shown so far reaches no more
-  // than any page, whatever its timers and its pagehide still send.
-  if (evento == WEBKIT_LOAD_COMMITTED) MOSTRADO = {};
-  if (evento == WEBKIT_LOAD_FINISHED) correr_tras_carga();
+  // The window moves on: the document shown so far reaches no more than any
+  // page, whatever its timers and its pagehide still send.
+  if (evento == WEBKIT_LOAD_STARTED && !MOSTRADO.marca.empty()) SALIENTE = std::exchange(MOSTRADO, Documento{});
+  if (evento == WEBKIT_LOAD_COMMITTED) MOSTRADO = SALIENTE = {};
+  if (evento == WEBKIT_LOAD_FINISHED) {
+    sigue_mostrado();
+    correr_tras_carga();
+  }
 }
 
 // A move that changes only the address's fragment (back to the launcher while
@@ -351,7 +364,9 @@ void al_cargar(WebKitWebView*, WebKitLoadEvent evento, gpointer) {
 // moment and then stops without a "finished" event. Scripts that waited for
 // the load run when the loading stops, whichever way it stopped.
 void al_cambiar_carga(WebKitWebView* vista, GParamSpec*, gpointer) {
-  if (!webkit_web_view_is_loading(vista)) correr_tras_carga();
+  if (webkit_web_view_is_loading(vista)) return;
+  sigue_mostrado();
+  correr_tras_carga();
 }
 
 void al_cerrar(GtkWidget*, gpointer) {

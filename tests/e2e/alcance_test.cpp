@@ -203,8 +203,9 @@ TEST(Alcance, UnaVistaQueEspiaLasFuncionesNoVeLaClaveNiFalsificaLlamadas) {
 }
 
 // The view calls from a timer, from pagehide and from a queue of calls while
-// it sends the window to the launcher: the launcher keeps its own reach, and
-// the view's late calls reach nothing of the launcher's.
+// it sends the window to the launcher: the launcher keeps its own reach, the
+// view's late calls reach nothing of the launcher's, and what it sends from
+// pagehide does not even reach its own template.
 TEST(Alcance, LasLlamadasTardiasDeUnaVistaQueSeFueNoAlcanzanNada) {
   Escenario e(R"js(<script>
 (async function () {
@@ -213,7 +214,10 @@ TEST(Alcance, LasLlamadasTardiasDeUnaVistaQueSeFueNoAlcanzanNada) {
   await informar(api, 'mostrada', r);
   function otra_vez() { atacar(api); }
   setInterval(otra_vez, 1);
-  addEventListener('pagehide', function () { for (var i = 0; i < 10; i++) otra_vez(); });
+  addEventListener('pagehide', function () {
+    api.guardar_config('atacante', 'informe_pagehide', '"tarde"');
+    for (var i = 0; i < 10; i++) otra_vez();
+  });
   addEventListener('unload', function () { for (var i = 0; i < 10; i++) otra_vez(); });
   for (var i = 0; i < 40; i++) { api.plantillas(); otra_vez(); }
   api.volver();
@@ -222,8 +226,11 @@ TEST(Alcance, LasLlamadasTardiasDeUnaVistaQueSeFueNoAlcanzanNada) {
 </script>)js");
   ASSERT_FALSE(e.x.nombre.empty()) << "no pude arrancar Xvfb";
   ASSERT_TRUE(e.correr()) << e.errores();
-  json r = prueba::informes_por_puente(e.app, "atacante")["mostrada"];
+  json informes = prueba::informes_por_puente(e.app, "atacante");
+  json r = informes["mostrada"];
   EXPECT_EQ(r["ataque"], negadas()) << r;
+  // Leaving, the view no longer reaches even its own template.
+  EXPECT_FALSE(informes.contains("pagehide")) << informes;
   EXPECT_EQ(r["propio"], "atacante");
   json l = prueba::informes_del_escritorio(e.app);
   EXPECT_EQ(l["lanzador"], json({{"instalar", {{"ok", false}, {"error", "Ese archivo no es un .zip válido."}}}})) << l;

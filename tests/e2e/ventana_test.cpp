@@ -70,6 +70,9 @@ const char* VISTA = R"(<!doctype html><meta charset="utf-8"><title>vista a</titl
   window.open('https://example.org/abierta');
   window.open('file:///etc/hostname');
   window.location.href = 'file:///etc/hostname';
+  // A file of its own folder that the window does not show: the load starts
+  // and is refused; the page stays, and stays the template's.
+  setTimeout(function () { window.location.href = 'paquete.zip'; location.hash = '#otra'; }, 500);
   setTimeout(async function () {
     await informe('despues', { url: location.href });
     await api.cerrar();
@@ -90,6 +93,7 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
   prueba::escribir(app.dir / "web/ui/barra.js", "window.BARRA = window.KIT_VECES;");
   prueba::escribir(app.dir / "web/ui/base.css", "body { color: rgb(1, 2, 3); background-color: rgb(4, 5, 6); }");
   app.plantilla("a", VISTA);
+  prueba::escribir(app.dir / "Plantillas/a/paquete.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 
   // A service that takes the connection and never answers.
   int mudo = socket(AF_INET, SOCK_STREAM, 0);
@@ -160,8 +164,9 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
   // The links the page's script clicked and the window it opened went nowhere:
   // without the user's gesture nothing reaches the desktop (a real click does,
   // see red_test.cpp); the move to a file outside the program's folders was
-  // refused; the window stayed.
-  EXPECT_EQ(v["despues"], json({{"url", vista}}));
+  // refused, and so was the package's load; the window stayed, and the page
+  // still reached its template to report.
+  EXPECT_EQ(v["despues"], json({{"url", "file://" + app.dir / "Plantillas/a/vista.html#otra"}}));
   EXPECT_EQ(r["otros"], json::array());
 }
 
