@@ -1,6 +1,9 @@
 #include "app/llamadas.h"
 
 #include <atomic>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "app/api.h"
 #include "app/plataforma.h"
@@ -73,23 +76,39 @@ bool oculto(char32_t c) {
 }  // namespace
 
 Llamador llamador_de(const std::string& documento) {
-  Llamador q;
   std::string ruta = ruta_de_uri(documento);
-  if (ruta.empty()) return q;
-  std::string real = resuelta(ruta);
-  q.propio = dentro_de(real, resuelta(recurso("web")));
-  registro::Candado c(registro::cerrojo());
-  size_t mejor = 0;
-  for (const auto& id : registro::PLANTILLAS.orden) {
-    const registro::Entrada* e = registro::PLANTILLAS.buscar(id);
-    if (!e) continue;
-    std::string carpeta = resuelta(e->dir);
-    if (!dentro_de(real, carpeta) || carpeta.size() < mejor) continue;
-    if (carpeta.size() > mejor) q.plantillas.clear();
-    mejor = carpeta.size();
-    q.plantillas.push_back(id);
+  if (ruta.empty()) return {};
+  // What the answer depends on: the catalogue's folders, and the views as the
+  // last scan resolved them (a folder's link changed, the next scan sees it).
+  struct Memoria {
+    std::string documento;
+    std::vector<std::pair<std::string, std::string>> carpetas;  // id, folder
+    std::vector<std::string> vistas;
+    Llamador quien;
+  };
+  static std::mutex m;
+  static Memoria memoria;
+  Memoria ahora{documento, {}, registro::vistas_reales(), {}};
+  {
+    registro::Candado c(registro::cerrojo());
+    for (const auto& id : registro::PLANTILLAS.orden)
+      if (const registro::Entrada* e = registro::PLANTILLAS.buscar(id)) ahora.carpetas.emplace_back(id, e->dir);
   }
-  return q;
+  std::lock_guard<std::mutex> l(m);
+  if (memoria.documento == ahora.documento && memoria.carpetas == ahora.carpetas && memoria.vistas == ahora.vistas)
+    return memoria.quien;
+  std::string real = resuelta(ruta);
+  ahora.quien.propio = dentro_de(real, resuelta(recurso("web")));
+  size_t mejor = 0;
+  for (const auto& [id, dir] : ahora.carpetas) {
+    std::string carpeta = resuelta(dir);
+    if (!dentro_de(real, carpeta) || carpeta.size() < mejor) continue;
+    if (carpeta.size() > mejor) ahora.quien.plantillas.clear();
+    mejor = carpeta.size();
+    ahora.quien.plantillas.push_back(id);
+  }
+  memoria = std::move(ahora);
+  return memoria.quien;
 }
 
 json atender_pagina(const json& llamada, const std::string& documento) {

@@ -18,7 +18,9 @@ namespace app {
 // The program's own page when the file (links resolved) lies in web/ of the
 // resource folder; the view of the template whose folder (links resolved)
 // holds it, the innermost when folders nest. "" or any address that is no
-// file: page of either is nobody. Takes the registry lock for a moment.
+// file: page of either is nobody. Takes the registry lock for a moment. The
+// last answer is kept while the document, the catalogue's folders and the
+// views of the last scan stay the same: links are resolved once per scan.
 Llamador llamador_de(const std::string& documento);
 
 // Runs `llamada` ([op, arg...]) for the document `documento` and answers

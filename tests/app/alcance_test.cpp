@@ -158,6 +158,23 @@ TEST_F(Llamadores, LaCarpetaQueGuardaLaPaginaDiceDeQuienEs) {
     EXPECT_FALSE(n.propio) << ajena;
     EXPECT_EQ(n.plantillas, V{}) << ajena;
   }
+
+  // The same page asked again after the next scan: a template removed, or its
+  // folder's link pointed elsewhere, counts at once.
+  EXPECT_EQ(ids(casa / "Plantillas/sin-id/vista.html"), V{"sin-id"});
+  EXPECT_EQ(ids(casa / "Plantillas/sin-id/vista.html"), V{"sin-id"});
+  fs::remove_all(casa / "Plantillas/sin-id");
+  prueba::escribir(casa / "otra/plantilla.json", R"({"id": "otra", "hojas": []})");
+  prueba::escribir(casa / "otra/vista.html", "<p>");
+  fs::remove(casa / "Plantillas/enlace");
+  fs::create_directory_symlink(casa / "otra", casa / "Plantillas/enlace");
+  {
+    registro::Candado c(registro::cerrojo());
+    registro::escanear();
+  }
+  EXPECT_EQ(ids(casa / "Plantillas/sin-id/vista.html"), V{});
+  EXPECT_EQ(ids(casa / "fuera/real/vista.html"), V{});
+  EXPECT_EQ(ids(casa / "otra/vista.html"), V{"otra"});
 }
 
 // The refusal happens before anything runs: the other template's workbook is
