@@ -7,6 +7,7 @@
 #include "app/api.h"
 #include "app/cierre.h"
 #include "app/cierre_formulario.h"
+#include "app/llamadas.h"
 #include "app/politica.h"
 #include "app/tema.h"
 #include "app/vistas.h"
@@ -59,9 +60,20 @@ std::string clave_nueva() {
 }
 
 // The key lives only in the closure of this script, which runs in the main
-// frame of the program's own pages before any of their scripts: a frame the
-// script never ran in cannot forge a call. A failed call rejects with an
-// Error whose message and text form are the failure's text.
+// frame of every page before any of the page's scripts: a frame the script
+// never ran in cannot forge a call. It keeps what it needs from that moment
+// (the JSON writer, the message handler's post, the bound helpers) and writes
+// each message's text itself: the start of every message (the key, this
+// document's mark and address, the operation) is composed here once, and a
+// call adds only the arguments as the saved JSON writer turns them into text.
+// So page code that replaces JSON.stringify, a toJSON, Promise's methods or
+// the handler's postMessage never holds anything that carries the key.
+//
+// Messages: [clave, marca, documento] once at the document's start, telling
+// the window that this document is the one shown now; [clave, marca,
+// documento, op, [args]] for each call. `marca` tells apart two documents at
+// the same address. A failed call rejects with an Error whose message and text
+// form are the failure's text.
 std::string guion_del_puente(const std::vector<std::string>& operaciones, const std::string& clave) {
   json nombres = operaciones;
   return "(function () {\n"
@@ -71,17 +83,30 @@ std::string guion_del_puente(const std::vector<std::string>& operaciones, const 
          std::string(MANEJADOR) +
          ";\n"
          "  if (!h) return;\n"
-         "  var clave = " +
+         "  var enviar = h.postMessage.bind(h), escribir = JSON.stringify, leer = JSON.parse,\n"
+         "      llamar_con = Function.prototype.call.bind(Function.prototype.call),\n"
+         "      copiar = Function.prototype.call.bind(Array.prototype.slice),\n"
+         "      tiene = Function.prototype.call.bind(Object.prototype.hasOwnProperty),\n"
+         "      entonces = Promise.prototype.then, rechazar = Promise.reject.bind(Promise),\n"
+         "      Fallo = Error, Texto = String, congelar = Object.freeze, definir = Object.defineProperty;\n"
+         "  var azar = '';\n"
+         "  try { var a = new Uint32Array(4); crypto.getRandomValues(a);\n"
+         "        for (var i = 0; i < 4; i++) azar += a[i].toString(36) + '.'; }\n"
+         "  catch (e) { azar = Math.random().toString(36) + '.'; }\n"
+         "  azar += Date.now().toString(36);\n"
+         "  var inicio = '[' + escribir(" +
          json(clave).dump() +
-         ", enviar = h.postMessage.bind(h);\n"
-         "  function fallo(t) { var e = new Error(String(t)); e.name = 'Cuadrix';\n"
+         ") + ',' + escribir(azar) + ',' + escribir(Texto(location.href));\n"
+         "  function fallo(t) { var e = new Fallo(Texto(t)); e.name = 'Cuadrix';\n"
          "    e.toString = function () { return e.message; }; return e; }\n"
-         "  function llamar(op, args) {\n"
-         "    var m;\n"
-         "    try { m = JSON.stringify([clave, op, args]); } catch (e) { return Promise.reject(fallo(e && e.message)); }\n"
-         "    return enviar(m).then(function (t) {\n"
-         "      var r = JSON.parse(t);\n"
-         "      if (Object.prototype.hasOwnProperty.call(r, 'x')) throw fallo(r.x);\n"
+         "  llamar_con(entonces, enviar(inicio + ']'), null, function () {});\n"
+         "  function llamar(principio, args) {\n"
+         "    var texto;\n"
+         "    try { texto = escribir(args); } catch (e) { return rechazar(fallo(e && e.message)); }\n"
+         "    if (typeof texto !== 'string') return rechazar(fallo('Esos datos no se pueden enviar al programa.'));\n"
+         "    return llamar_con(entonces, enviar(principio + texto + ']'), function (t) {\n"
+         "      var r = leer(t);\n"
+         "      if (tiene(r, 'x')) throw fallo(r.x);\n"
          "      return r.r;\n"
          "    }, function (e) { throw fallo(e && e.message || e); });\n"
          "  }\n"
@@ -89,10 +114,10 @@ std::string guion_del_puente(const std::vector<std::string>& operaciones, const 
          "  " +
          nombres.dump() +
          ".forEach(function (n) {\n"
-         "    api[n] = function () { return llamar(n, Array.prototype.slice.call(arguments)); };\n"
+         "    var principio = inicio + ',' + escribir(n) + ',';\n"
+         "    api[n] = function () { return llamar(principio, copiar(arguments)); };\n"
          "  });\n"
-         "  Object.defineProperty(window, 'cuadrix', { value: Object.freeze({ api: Object.freeze(api) }),\n"
-         "                                             enumerable: true });\n"
+         "  definir(window, 'cuadrix', { value: congelar({ api: congelar(api) }), enumerable: true });\n"
          "})();\n";
 }
 
@@ -135,8 +160,11 @@ plataforma::Ventana ventana(bool depurar) {
     std::string png = recurso("iconos/cuadrix-" + std::to_string(t) + ".png");
     if (access(png.c_str(), R_OK) == 0) v.iconos.push_back(png);
   }
-  v.atender = [](const json& llamada) { return API().atender(llamada); };
-  v.aparte = {"traer_tasa", "instalar_elegir", "instalar_soltado"};
+  // Each page reaches only what its document may (alcance.h); a link leaves
+  // the program only after the user's word.
+  v.atender = atender_pagina;
+  v.enlace = [](const std::string& uri, const std::string& documento) { seguir_enlace(uri, documento); };
+  v.aparte = {"traer_tasa", "instalar_elegir", "instalar_soltado", "abrir_url"};
   v.dejar_cerrar = dejar_cerrar;
   v.antes_de_cerrar = ultima_escritura;
   return v;

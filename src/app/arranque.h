@@ -34,7 +34,9 @@ Banderas banderas(const std::vector<std::string>& args);
 inline const char* const MANEJADOR = "cuadrix";
 
 // The bridge script: defines window.cuadrix.api with one function per name in
-// `operaciones`, each posting [clave, name, [args]] and returning a Promise.
+// `operaciones`, each returning a Promise. At its document's start it posts
+// [clave, marca, documento] (a mark of this document and its address then);
+// each call posts [clave, marca, documento, name, [args]].
 std::string guion_del_puente(const std::vector<std::string>& operaciones, const std::string& clave);
 
 // A fresh random key for the bridge's messages (hex digits).
@@ -44,7 +46,9 @@ std::string clave_nueva();
 // skin's colour, the launcher page's view URL, the bridge script followed by
 // the page kit's kit.js and barra.js and its base.css from the resource folder,
 // and the pages allowed: the resource folder's web/ and the templates folder.
-// The exchange rate and the file dialog run apart from the other calls.
+// Calls reach what their document may (llamadas.h); the exchange rate, the
+// file dialog, installs (which may ask the user) and web addresses (which ask
+// the user) run apart from the other calls.
 // Closing asks first when a form holds typed, unsaved input (cierre_formulario.h),
 // then makes one last write of unsaved templates (cierre.h).
 plataforma::Ventana ventana(bool depurar);

@@ -54,13 +54,23 @@ struct Ventana {
   // without any, the icon theme's "com.orvana.Cuadrix".
   std::vector<std::string> iconos;
   // Name of the script message handler the bridge script posts to, and the key
-  // every message must carry; messages without it are refused.
+  // every message must carry; messages without it are refused. The bridge
+  // script greets the window once at its document's start, and that document
+  // is the one shown until the window commits to another page.
   std::string manejador;
   std::string clave;
   // Answers one page call ([op, arg...]) with {"r": reply} or {"x": failure}.
-  // Runs on the bridge worker thread, one call at a time, in the order the
-  // calls came.
-  std::function<json(const json&)> atender;
+  // `documento` is the address the calling document had at its start (its
+  // later history changes do not count), or "" when that document is not the
+  // one the window shows (the window moved on) or is no page the window may
+  // show. Runs on the bridge worker thread, one call at a time, in the order
+  // the calls came.
+  std::function<json(const json& llamada, const std::string& documento)> atender;
+  // A web or mail link the user followed, or opened as a new window, in the
+  // document shown, whose address at its start is `documento`. Runs on a
+  // thread of its own (it may ask the user). Without it the desktop opens the
+  // link at once.
+  std::function<void(const std::string& uri, const std::string& documento)> enlace;
   // Operations that wait on the network or on the user: each call of these
   // runs on a thread of its own, so that it does not hold the other calls back.
   std::vector<std::string> aparte;

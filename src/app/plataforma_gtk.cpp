@@ -4,8 +4,12 @@
 // messages with a reply; they run one at a time on the bridge worker thread
 // (those that wait on the network or the user on threads of their own) and
 // their replies go back to the page on the main thread.
+#include <arpa/inet.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
@@ -19,6 +23,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "app/plataforma.h"
 #include "app/politica.h"
@@ -39,6 +44,16 @@ std::vector<std::function<void()>> TRAS_CARGA;  // main thread: work waiting for
 
 std::mutex M_MOVIMIENTO;
 std::string MOVIMIENTO;
+
+// The document the window shows (main thread): the mark and start address its
+// bridge script sent when it began. Empty from the moment the window starts
+// loading another page until that page's script greets; a load that ends
+// without replacing the document (a refused response, a move within the page)
+// gives it back (SALIENTE).
+struct Documento {
+  std::string marca, direccion;
+};
+Documento MOSTRADO, SALIENTE;
 
 // Runs `f` on the main thread, soon. Callable from any thread.
 void en_principal(std::function<void()> f) {
@@ -133,6 +148,18 @@ bool permitida(const char* uri) {
   return app::pagina_permitida(uri, AJUSTES.carpetas, AJUSTES.vistas ? AJUSTES.vistas() : std::vector<std::string>{});
 }
 
+// A web or mail link the user followed goes to the desktop, after the
+// program's question where the page is not its own: asked on a thread of its
+// own, so that the window keeps drawing while the user reads.
+void al_escritorio(const char* uri, WebKitNavigationAction* nav, bool seguido) {
+  if (!uri || !app::al_escritorio(uri, seguido, webkit_navigation_action_is_user_gesture(nav))) return;
+  if (!AJUSTES.enlace) {
+    abrir_uri(uri);
+    return;
+  }
+  std::thread([u = std::string(uri), d = MOSTRADO.direccion] { AJUSTES.enlace(u, d); }).detach();
+}
+
 gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType tipo, gpointer) {
   if (tipo == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     // Anything the web view would not show itself would become a download.
@@ -154,7 +181,7 @@ gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisio
   // gesture sends nobody anywhere. Everything else is refused.
   bool seguido = tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ||
                  webkit_navigation_action_get_navigation_type(nav) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-  if (uri && app::al_escritorio(uri, seguido, webkit_navigation_action_is_user_gesture(nav))) abrir_uri(uri);
+  al_escritorio(uri, nav, seguido);
   webkit_policy_decision_ignore(d);
   return TRUE;
 }
@@ -162,9 +189,43 @@ gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisio
 // window.open() asks for a new web view here: never given; a web or mail link
 // opened from the user's gesture goes to the desktop, as a followed link does.
 GtkWidget* al_crear(WebKitWebView*, WebKitNavigationAction* nav, gpointer) {
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
-  if (uri && app::al_escritorio(uri, true, webkit_navigation_action_is_user_gesture(nav))) abrir_uri(uri);
+  al_escritorio(webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav)), nav, true);
   return nullptr;
+}
+
+// A loopback port that this process holds without listening on it: every
+// connection to it is refused at once, and no other program can take it while
+// the program runs. 0 when none could be had.
+int puerto_cerrado() {
+  static const int puerto = [] {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+      close(fd);
+      return 0;
+    }
+    return static_cast<int>(ntohs(a.sin_port));  // the socket stays open for the whole run
+  }();
+  return puerto;
+}
+
+// Every connection the web view would open (a preconnect to a link's host, a
+// load the filter has not seen yet) goes to a proxy that refuses it: no host
+// is left out, the loopback included. The program's own requests (the
+// exchange rate) do not go through the web view and are not touched.
+void sin_conexiones(WebKitWebView* vista) {
+  int puerto = puerto_cerrado();
+  std::string proxy = "http://127.0.0.1:" + std::to_string(puerto ? puerto : 9);
+  const gchar* ninguno[] = {nullptr};
+  WebKitNetworkProxySettings* p = webkit_network_proxy_settings_new(proxy.c_str(), ninguno);
+  webkit_website_data_manager_set_network_proxy_settings(webkit_web_view_get_website_data_manager(vista),
+                                                         WEBKIT_NETWORK_PROXY_MODE_CUSTOM, p);
+  webkit_network_proxy_settings_free(p);
 }
 
 // Compiles the content filter that keeps pages off the network and adds it to
@@ -240,7 +301,7 @@ void correr_tras_carga() {
 
 bool CERRANDO = false;  // main thread: the last write or the question is under way
 bool CERRAR_YA = false;  // main thread: the window may go
-bool SIN_PREGUNTAR = false;  // main thread: a signal asked the program to end
+std::atomic<bool> SIN_PREGUNTAR{false};  // a signal asked the program to end: nobody is asked anything
 
 // Whether the user chose to close without saving `sin_guardar`.
 bool cerrar_sin_guardar(const std::vector<std::string>& sin_guardar) {
@@ -268,12 +329,14 @@ gboolean al_pedir_cierre(GtkWidget*, GdkEvent*, gpointer) {
   if (CERRANDO) return TRUE;
   CERRANDO = true;
   encargar([] {
+    // A close that a signal asked for asks nothing; one whose question was
+    // on screen when the signal came goes on as if it had been answered yes.
     bool seguir = true;
     try {
-      seguir = !AJUSTES.dejar_cerrar || AJUSTES.dejar_cerrar();
+      seguir = SIN_PREGUNTAR || !AJUSTES.dejar_cerrar || AJUSTES.dejar_cerrar();
     } catch (const std::exception&) {
     }
-    if (!seguir) {
+    if (!seguir && !SIN_PREGUNTAR) {
       en_principal([] { CERRANDO = false; });
       return;
     }
@@ -309,8 +372,21 @@ gboolean al_pedir_fin(gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
+// The document shown keeps its reach when the load that was to replace it
+// stopped without doing so.
+void sigue_mostrado() {
+  if (!SALIENTE.marca.empty()) MOSTRADO = std::exchange(SALIENTE, Documento{});
+}
+
 void al_cargar(WebKitWebView*, WebKitLoadEvent evento, gpointer) {
-  if (evento == WEBKIT_LOAD_FINISHED) correr_tras_carga();
+  // The window moves on: the document shown so far reaches no more than any
+  // page, whatever its timers and its pagehide still send.
+  if (evento == WEBKIT_LOAD_STARTED && !MOSTRADO.marca.empty()) SALIENTE = std::exchange(MOSTRADO, Documento{});
+  if (evento == WEBKIT_LOAD_COMMITTED) MOSTRADO = SALIENTE = {};
+  if (evento == WEBKIT_LOAD_FINISHED) {
+    sigue_mostrado();
+    correr_tras_carga();
+  }
 }
 
 // A move that changes only the address's fragment (back to the launcher while
@@ -318,7 +394,9 @@ void al_cargar(WebKitWebView*, WebKitLoadEvent evento, gpointer) {
 // moment and then stops without a "finished" event. Scripts that waited for
 // the load run when the loading stops, whichever way it stopped.
 void al_cambiar_carga(WebKitWebView* vista, GParamSpec*, gpointer) {
-  if (!webkit_web_view_is_loading(vista)) correr_tras_carga();
+  if (webkit_web_view_is_loading(vista)) return;
+  sigue_mostrado();
+  correr_tras_carga();
 }
 
 void al_cerrar(GtkWidget*, gpointer) {
@@ -350,29 +428,40 @@ void responder(WebKitScriptMessageReply* resp, JSCContext* ctx, const std::strin
 gboolean al_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMessageReply* resp, gpointer) {
   JSCContext* ctx = jsc_value_get_context(valor);
   std::string texto = texto_de(valor);
-  // Only the bridge script of an allowed page carries the key. Its message is
-  // JSON.stringify's, which never holds a raw NUL: one is a forged message (the
-  // JSON reader would stop there and take what came before).
-  json pedido;
+  // Only the bridge script carries the key. Its message is JSON written by the
+  // engine's own JSON writer, which never holds a raw NUL: one is a forged
+  // message (the JSON reader would stop there and take what came before).
+  // [clave, marca, documento] greets; [clave, marca, documento, op, [args]] calls.
+  json m;
   bool valido = false;
   try {
-    json m = comun::analizar_json(texto);
-    valido = m.is_array() && m.size() == 3 && m[0] == AJUSTES.clave && m[1].is_string() && m[2].is_array();
-    if (valido) {
-      pedido = json::array({m[1]});
-      for (auto& a : m[2]) pedido.push_back(std::move(a));
-    }
+    m = comun::analizar_json(texto);
+    valido = m.is_array() && (m.size() == 3 || (m.size() == 5 && m[3].is_string() && m[4].is_array())) &&
+             m[0] == AJUSTES.clave && m[1].is_string() && m[2].is_string();
   } catch (const std::exception&) {
   }
-  if (!valido || !VISTA || !permitida(webkit_web_view_get_uri(VISTA))) {
+  if (!valido || !VISTA) {
     responder(resp, ctx, json{{"x", "Llamada no permitida."}}.dump());
     return TRUE;
   }
+  if (m.size() == 3) {
+    MOSTRADO = {m[1].get<std::string>(), m[2].get<std::string>()};
+    responder(resp, ctx, "{}");
+    return TRUE;
+  }
+  // A call reaches as far as its document does while that document is shown;
+  // from any other only as far as every page.
+  std::string documento;
+  if (!MOSTRADO.marca.empty() && m[1] == MOSTRADO.marca && m[2] == MOSTRADO.direccion &&
+      permitida(MOSTRADO.direccion.c_str()))
+    documento = MOSTRADO.direccion;
+  json pedido = json::array({m[3]});
+  for (auto& a : m[4]) pedido.push_back(std::move(a));
   webkit_script_message_reply_ref(resp);
   g_object_ref(ctx);
   bool aparte = std::find(AJUSTES.aparte.begin(), AJUSTES.aparte.end(), pedido[0]) != AJUSTES.aparte.end();
-  auto trabajo = [pedido = std::move(pedido), resp, ctx] {
-    json r = AJUSTES.atender(pedido);
+  auto trabajo = [pedido = std::move(pedido), documento, resp, ctx] {
+    json r = AJUSTES.atender(pedido, documento);
     std::string t = r.dump(-1, ' ', false, json::error_handler_t::replace);
     en_principal([t, resp, ctx] {
       responder(resp, ctx, t);
@@ -502,6 +591,10 @@ void crear_ventana(const Ventana& v) {
   // window.open() reaches al_crear even without a click, where it is refused
   // unless the user's gesture opened it; no second window is ever made.
   webkit_settings_set_javascript_can_open_windows_automatically(ajustes, TRUE);
+  // A page the window leaves is dropped, never kept frozen to come back by
+  // history: every page shown is a fresh document whose bridge script greets.
+  webkit_settings_set_enable_page_cache(ajustes, FALSE);
+  sin_conexiones(VISTA);
   webkit_web_view_set_background_color(VISTA, &color);
   g_signal_connect(webkit_web_view_get_context(VISTA), "download-started", G_CALLBACK(al_descargar), nullptr);
   g_signal_connect(VISTA, "decide-policy", G_CALLBACK(al_decidir), nullptr);
@@ -620,12 +713,14 @@ Eleccion elegir_archivo(const std::string& titulo, const std::vector<Filtro>& fi
 
 bool preguntar(const std::string& titulo, const std::string& texto, const std::string& si, const std::string& no) {
   if (!GTK_LISTO) return true;
-  if (!VIVA || en_hilo_principal()) return false;
+  if (!VIVA || SIN_PREGUNTAR || en_hilo_principal()) return false;
   static std::mutex una_a_la_vez;
   std::lock_guard<std::mutex> turno(una_a_la_vez);
+  if (SIN_PREGUNTAR) return false;
   auto e = std::make_shared<Espera>();
   en_principal([e, titulo, texto, si, no] {
     if (!VENTANA_GTK) return e->fallar("No hay ventana.");
+    if (SIN_PREGUNTAR) return e->dar(false);
     GtkWidget* d = gtk_message_dialog_new(GTK_WINDOW(VENTANA_GTK), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
                                           GTK_BUTTONS_NONE, "%s", texto.c_str());
     gtk_window_set_title(GTK_WINDOW(d), titulo.c_str());

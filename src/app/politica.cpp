@@ -14,7 +14,8 @@ const char* const REGLAS_SIN_RED =
     R"( {"trigger": {"url-filter": "^file:"}, "action": {"type": "ignore-previous-rules"}},)"
     R"( {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}},)"
     R"( {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}},)"
-    R"( {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}}])";
+    R"( {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}},)"
+    R"( {"trigger": {"url-filter": ".*", "resource-type": ["popup"]}, "action": {"type": "ignore-previous-rules"}}])";
 
 namespace {
 
@@ -27,13 +28,13 @@ int hex(char c) {
   return -1;
 }
 
-fs::path resuelta(const std::string& ruta) {
+}  // namespace
+
+std::string resuelta(const std::string& ruta) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::path(ruta), ec);
-  return ec ? fs::path(ruta).lexically_normal() : p;
+  return (ec ? fs::path(ruta).lexically_normal() : p).string();
 }
-
-}  // namespace
 
 bool enlace_externo(const std::string& url) {
   return empieza(url, "http://") || empieza(url, "https://") || empieza(url, "mailto:");
@@ -71,9 +72,9 @@ bool pagina_permitida(const std::string& uri, const std::vector<std::string>& ca
                       const std::vector<std::string>& vistas) {
   std::string ruta = ruta_de_uri(uri);
   if (ruta.empty()) return false;
-  std::string real = resuelta(ruta).string();
+  std::string real = resuelta(ruta);
   for (const auto& c : carpetas)
-    if (!c.empty() && dentro_de(real, resuelta(c).string())) return true;
+    if (!c.empty() && dentro_de(real, resuelta(c))) return true;
   for (const auto& v : vistas)
     if (!v.empty() && real == fs::path(v).lexically_normal().string()) return true;
   return false;

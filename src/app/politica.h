@@ -4,6 +4,7 @@
 //   enlace_externo(url)              a web or mail link: begins exactly with http://, https:// or mailto:
 //   ruta_de_uri(uri)                 the local path a file: URI names, or "" when it is none
 //   dentro_de(ruta, carpeta)         `ruta` lies inside `carpeta` (both absolute)
+//   resuelta(ruta)                   the path with its links resolved (the file need not exist)
 //   pagina_permitida(uri, carpetas, vistas)  a file: page inside one of the folders, or one
 //                                    of the views (resolved paths), links resolved
 //   al_escritorio(uri, seguido, gesto)  a refused move that the desktop opens instead
@@ -24,6 +25,10 @@ std::string ruta_de_uri(const std::string& uri);
 // lies below it (whole components compared).
 bool dentro_de(const std::string& ruta, const std::string& carpeta);
 
+// `ruta` made lexically normal with every link in it resolved, as far as the
+// path exists; the rest is kept as written.
+std::string resuelta(const std::string& ruta);
+
 // True when `uri` is a file: URI whose file, links resolved, lies inside one of
 // `carpetas` (their links resolved too) or is one of `vistas`, files given with
 // their links already resolved (a template folder may be a link to elsewhere).
@@ -42,7 +47,10 @@ extern const char* const POLITICA_DE_CONTENIDO;
 
 // A content filter (WebKit's content rule list) that blocks every load whose
 // address is not file:, data:, blob: or about:, behind the policy above, for
-// the loads a policy does not govern.
+// the loads a policy does not govern. A new window is let through to the
+// window's own rule: the window never makes one, and a web address a page
+// opens that way goes to the desktop as a followed link does, after the
+// user's word.
 extern const char* const REGLAS_SIN_RED;
 
 }  // namespace app

@@ -236,7 +236,7 @@ TEST_F(Puente, DosInstanciasSonLaMisma) {
 TEST(Guion, DefineUnaFuncionPorOperacionYGuardaLaClaveDentro) {
   std::string g = app::guion_del_puente({"hoy", "abrir"}, "k\"1");
   EXPECT_NE(g.find("[\"hoy\",\"abrir\"]"), std::string::npos);
-  EXPECT_NE(g.find("var clave = \"k\\\"1\""), std::string::npos);  // escaped as a JSON text
+  EXPECT_NE(g.find("escribir(\"k\\\"1\")"), std::string::npos);  // escaped as a JSON text
   EXPECT_NE(app::clave_nueva(), app::clave_nueva());
   EXPECT_EQ(app::clave_nueva().size(), 32u);
 }

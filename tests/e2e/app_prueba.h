@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -179,30 +181,35 @@ inline std::vector<json> puente(const App& app, const std::vector<std::string>& 
 }
 
 // An X server of the test's own on a free display number, stopped at the end.
-// It does not reset when its last client leaves, so that a program started
-// while a test's helper disconnects still finds it.
+// Other developers' X servers may run in process namespaces this test cannot
+// see while sharing /tmp: an X server takes a lock whose process it cannot see
+// for a stale one and replaces it, so the number is drawn at random from a
+// wide range, any number with a lock or a socket is left alone, and the
+// display counts as ours only while its lock names our server. The server does
+// not reset when its last client leaves: a test that looks for a window before
+// the program has connected would otherwise make the program's connection fail.
 struct PantallaX {
   std::string nombre;
   std::unique_ptr<Proceso> x;
   Carpeta dir;
   PantallaX() {
-    for (int n = 90 + getpid() % 300; n < 1000; ++n) {
-      if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-          fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-        continue;
-      nombre = ":" + std::to_string(n);
+    std::random_device azar;
+    for (int intento = 0; intento < 50; ++intento) {
+      int n = 1000 + static_cast<int>(azar() % 29000);
+      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock", sock = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(lock) || fs::exists(sock)) continue;
       x = std::make_unique<Proceso>(
-          std::vector<std::string>{"/usr/bin/Xvfb", nombre, "-screen", "0", "1600x1000x24", "-nolisten", "tcp", "-noreset"},
+          std::vector<std::string>{"/usr/bin/Xvfb", ":" + std::to_string(n), "-screen", "0", "1600x1000x24",
+                                   "-nolisten", "tcp", "-noreset"},
           std::vector<std::string>{"PATH=/usr/bin:/bin"}, "", dir / "x.out", dir / "x.err");
-      for (int i = 0; i < 100 && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n)); ++i)
+      for (int i = 0; i < 200 && x->vivo() && !fs::exists(sock); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      // Another test may have taken the same number at the same moment: the
-      // server that lost exits at once, so the display is ours only if ours lives.
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && x->vivo()) return;
+      if (x->vivo() && fs::exists(sock) && std::atoi(leer(lock).c_str()) == x->pid) {
+        nombre = ":" + std::to_string(n);
+        return;
+      }
       x.reset();
     }
-    nombre.clear();
   }
   // Xvfb removes its lock and socket when asked to end.
   ~PantallaX() {

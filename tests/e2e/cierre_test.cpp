@@ -7,37 +7,18 @@
 #include <cstdio>
 #include <regex>
 
-#include "app_prueba.h"
+#include "informe_prueba.h"
 #include "libro/libro.h"
 
 using prueba::App;
-using prueba::decodificar;
+using prueba::hasta;
 namespace fs = std::filesystem;
 
 namespace {
 
-// The pages' reports "https://informe.invalid/<name>?<JSON>" by name.
-json informes(const App& app) {
-  json r = json::object();
-  const std::string pre = "https://informe.invalid/";
-  for (const auto& l : prueba::lineas(app.abiertos())) {
-    auto q = l.find('?');
-    if (l.rfind(pre, 0) != 0 || q == std::string::npos) continue;
-    json dato = json::parse(decodificar(l.substr(q + 1)), nullptr, false);
-    if (!dato.is_discarded()) r[l.substr(pre.size(), q - pre.size())] = dato;
-  }
-  return r;
-}
-
-template <class F>
-bool hasta(F cond, int segundos = 90) {
-  auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
-  while (std::chrono::steady_clock::now() < fin) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return cond();
-}
+// The view's reports, in its workbook: they can be written only once the
+// blocked save has gone through.
+json informes(const App& app) { return prueba::informes_del_libro(app, "t"); }
 
 // The id of the top-level window titled `titulo` on `pantalla`, or 0.
 unsigned long ventana_llamada(const std::string& pantalla, const std::string& titulo) {
@@ -61,10 +42,12 @@ const char* VISTA = R"(<!doctype html><meta charset="utf-8"><title>vista</title>
 <script>
 (async function () {
   var api = window.cuadrix.api;
-  function informe(n, v) { return api.abrir_url('https://informe.invalid/' + n + '?' + encodeURIComponent(JSON.stringify(v))); }
-  window.addEventListener('cuadrix-guardado', function (ev) { informe('evento', ev.detail); });
+  function informe(n, v) { return api.guardar_config('t', 'informe_' + n, JSON.stringify(v)); }
   var s = await api.fila_guardar('t', 'Datos', { nota: 'bloqueada' });
-  await informe('guardado', s.guardado);
+  window.addEventListener('cuadrix-guardado', async function (ev) {
+    await informe('guardado', s.guardado);
+    await informe('evento', ev.detail);
+  });
   await api.cerrar();
 })();
 </script>)";
@@ -86,11 +69,9 @@ TEST(Cierre, ConUnGuardadoBloqueadoPreguntaYLoPendienteSeGuardaSolo) {
   auto env = app.entorno();
   env.push_back("DISPLAY=" + x.nombre);
   prueba::Proceso p({app.dir / "cuadrix"}, env, "", app.dir / "salida.txt", app.dir / "errores.txt");
-  ASSERT_TRUE(hasta([&] { return informes(app).contains("guardado") || !p.vivo(); }))
-      << prueba::leer(app.dir / "errores.txt");
-  EXPECT_EQ(informes(app)["guardado"], json({{"ok", false}, {"msg", libro::MSG_ABIERTO}}));
 
-  // The page asked to close: the last write fails, so the window asks.
+  // The page saved a row, which the lock file blocks, and asked to close: the
+  // last write fails, so the window asks.
   unsigned long dialogo = 0;
   ASSERT_TRUE(hasta([&] { return (dialogo = ventana_llamada(x.nombre, "Cambios sin guardar")) != 0 || !p.vivo(); }));
   ASSERT_NE(dialogo, 0u) << prueba::leer(app.dir / "errores.txt");
@@ -110,6 +91,7 @@ TEST(Cierre, ConUnGuardadoBloqueadoPreguntaYLoPendienteSeGuardaSolo) {
   // The spreadsheet closes: the save goes through with no call, and the page hears it.
   fs::remove(candado);
   ASSERT_TRUE(hasta([&] { return informes(app).contains("evento"); })) << prueba::leer(app.dir / "errores.txt");
+  EXPECT_EQ(informes(app)["guardado"], json({{"ok", false}, {"msg", libro::MSG_ABIERTO}}));
   EXPECT_EQ(informes(app)["evento"], json({{"id", "t"}, {"guardado", {{"ok", true}, {"msg", "guardado"}}}}));
   json man = json::parse(prueba::leer(app.dir / "Plantillas/t/plantilla.json"));
   EXPECT_EQ(libro::leer(man, libro)["hojas"]["Datos"].back()["nota"], "bloqueada");

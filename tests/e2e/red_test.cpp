@@ -1,11 +1,12 @@
 // The real program under an X server of the test's own, with a template view
 // that tries every way to the network against a local server: nothing gets
-// there, what a self-contained view needs still works, a script cannot send
-// the user to a web address, and a link the user really clicks still goes to
-// the desktop.
+// there, not even a connection (links a script clicks included), what a
+// self-contained view needs still works, a script cannot send the user to a
+// web address, and a link the user really clicks goes to the desktop once the
+// user said yes.
 #include <gtest/gtest.h>
 
-#include "app_prueba.h"
+#include "pregunta_prueba.h"
 #include "red_prueba.h"
 
 // Last: Xlib's macros (None, Bool...) would clash with names above.
@@ -13,7 +14,9 @@
 #include <X11/extensions/XTest.h>
 
 using prueba::App;
-using prueba::decodificar;
+using prueba::hasta;
+
+bool pedir_cierre(const std::string& pantalla, unsigned long ventana);
 
 namespace {
 
@@ -30,26 +33,11 @@ bool clic(const std::string& pantalla, int x, int y) {
   return true;
 }
 
-// The view's report (abrir_url of "https://informe.invalid/red?<JSON>"), or
-// null while it has not come; every other address the desktop got, in `otros`.
-json informe(const App& app, std::vector<std::string>& otros) {
-  json r;
-  otros.clear();
-  const std::string pre = "https://informe.invalid/red?";
-  for (const auto& l : prueba::lineas(app.abiertos())) {
-    if (l.rfind(pre, 0) != 0) {
-      otros.push_back(l);
-      continue;
-    }
-    json d = json::parse(decodificar(l.substr(pre.size())), nullptr, false);
-    if (!d.is_discarded()) r = d;
-  }
-  return r;
-}
-
-// After the loads: a script tries to send the user to the web without a
-// gesture (a link it clicks, a new window, window.open, a move), reports, and
-// waits for the user's click on the link that covers the whole page.
+// After the loads: a script clicks links to the local server (by address and
+// by name, in this window and in a new one) and to the web, opens windows and
+// moves the page, all without the user's gesture; reports into its own
+// template; and then waits for the user's click on the link that covers the
+// whole page.
 const char* FINAL = R"(
 <a id="enlace" href="https://example.org/clic" style="position:fixed;inset:0;display:block;z-index:9">enlace</a>
 <script>
@@ -59,23 +47,30 @@ const char* FINAL = R"(
     var a = document.createElement('a'); a.href = href; if (target) a.target = target;
     document.body.appendChild(a); a.click();
   }
+  enlace('http://127.0.0.1:PUERTO/clic-http');
+  enlace('https://127.0.0.1:PUERTO/clic-https');
+  enlace('http://localhost:PUERTO/clic-localhost');
+  enlace('http://127.0.0.1:PUERTO/clic-nueva', '_blank');
   enlace('https://example.org/sin-gesto-enlace');
   enlace('https://example.org/sin-gesto-nueva', '_blank');
-  window.open('https://example.org/sin-gesto-open');
-  location.href = 'https://example.org/sin-gesto-ir';
-  document.getElementById('enlace').addEventListener('click', function () {
-    setTimeout(function () { api.cerrar(); }, 1500);
-  });
+  window.open('http://127.0.0.1:PUERTO/sin-gesto-open');
+  location.href = 'http://127.0.0.1:PUERTO/sin-gesto-ir';
   setTimeout(async function () {
     var informe = { cargas: r, violaciones: VIOLACIONES, url: location.href };
-    await api.abrir_url('https://informe.invalid/red?' + encodeURIComponent(JSON.stringify(informe)));
+    await api.guardar_config('red', 'informe_red', JSON.stringify(informe));
   }, 1000);
 })();
 </script>)";
 
+std::string final_para(int puerto) {
+  std::string f = FINAL;
+  for (size_t i; (i = f.find("PUERTO")) != std::string::npos;) f.replace(i, 6, std::to_string(puerto));
+  return f;
+}
+
 }  // namespace
 
-TEST(Red, LaVistaNoLlegaALaRedYElClicDelUsuarioVaAlEscritorio) {
+TEST(Red, LaVistaNoLlegaALaRedYElClicDelUsuarioVaAlEscritorioSiLoAcepta) {
   prueba::Servidor servidor;
   ASSERT_GT(servidor.puerto, 0);
   prueba::PantallaX x;
@@ -83,27 +78,35 @@ TEST(Red, LaVistaNoLlegaALaRedYElClicDelUsuarioVaAlEscritorio) {
   App app;
   prueba::escribir(app.dir / "web/index.html",
                    "<!doctype html><title>inicio</title><script>window.cuadrix.api.abrir('red');</script>");
-  app.plantilla("red", prueba::pagina_de_red(servidor.puerto) + FINAL);
+  app.plantilla("red", prueba::pagina_de_red(servidor.puerto) + final_para(servidor.puerto));
   prueba::escribir(app.dir / "Plantillas/red/propio.js", "window.PROPIO = 1;");
 
   auto env = app.entorno();
   env.push_back("DISPLAY=" + x.nombre);
+  // The fake desktop has no settings schemas, without which the desktop's own
+  // proxy resolver ends the web view's network process at its first
+  // connection, and that would hide any connection from this test: the plain
+  // resolver (direct connections) is what the program meets on most desktops.
+  env.push_back("GIO_USE_PROXY_RESOLVER=dummy");
   prueba::Proceso p({app.dir / "cuadrix"}, env, "", app.dir / "salida.txt", app.dir / "errores.txt");
-  std::vector<std::string> otros;
   json r;
-  for (int i = 0; i < 1800 && p.vivo() && r.is_null(); ++i) {
-    r = informe(app, otros);
-    if (r.is_null()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  hasta([&] {
+    r = prueba::informes_del_libro(app, "red")["red"];
+    return r.is_object() || !p.vivo();
+  });
   ASSERT_TRUE(r.is_object()) << "la vista no informo\n" << prueba::leer(app.dir / "errores.txt");
+  // What the script did asked the user nothing.
+  EXPECT_EQ(prueba::ventana_titulada(x.nombre, prueba::PREGUNTA), 0u);
+
+  // The user clicks the link: the program asks, the user says yes, the
+  // desktop gets the link.
   ASSERT_TRUE(clic(x.nombre, 700, 470));
-  bool termino = p.esperar(60);
-  ASSERT_TRUE(termino) << "la ventana no se cerro tras el clic; informe: " << r;
-  // The fake desktop writes its line from a process of its own: wait for it.
-  for (int i = 0; i < 400 && otros.empty(); ++i) {
-    informe(app, otros);
-    if (otros.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  ASSERT_TRUE(prueba::responder(x.nombre, "a", true, [&] { return p.vivo(); })) << prueba::leer(app.dir / "errores.txt");
+  ASSERT_TRUE(hasta([&] { return !prueba::lineas(app.abiertos()).empty(); }));
+  unsigned long ventana = prueba::ventana_titulada(x.nombre, "Cuadrix");
+  ASSERT_NE(ventana, 0u);
+  ASSERT_TRUE(pedir_cierre(x.nombre, ventana));
+  ASSERT_TRUE(p.esperar(60)) << "la ventana no se cerro; informe: " << r;
 
   const json& c = r["cargas"];
   for (const char* red : {"script_http", "script_https", "estilo", "imagen", "imagen_https", "fuente", "fetch_http",
@@ -119,7 +122,9 @@ TEST(Red, LaVistaNoLlegaALaRedYElClicDelUsuarioVaAlEscritorio) {
   for (const auto& v : r["violaciones"]) nombrado = nombrado || v.get<std::string>().find(s) != std::string::npos;
   EXPECT_TRUE(nombrado) << r["violaciones"];
 
+  // Not one connection reached the local server: no load, no preconnect of a
+  // clicked link, no prefetch.
   EXPECT_EQ(servidor.visitas(), std::vector<std::string>{}) << "la pagina llego al servidor local";
   EXPECT_EQ(r["url"], "file://" + app.dir / "Plantillas/red/vista.html#tema=sistema&piel=oscuro");
-  EXPECT_EQ(otros, std::vector<std::string>{"https://example.org/clic"});
+  EXPECT_EQ(prueba::lineas(app.abiertos()), std::vector<std::string>{"https://example.org/clic"});
 }

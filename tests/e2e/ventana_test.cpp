@@ -1,37 +1,23 @@
 // The real program under an X server of the test's own: its pages call the
-// bridge through window.cuadrix.api and report what they received through the
-// fake desktop (abrir_url of an address that carries the report).
+// bridge through window.cuadrix.api and report what they received: the
+// launcher through the fake desktop (abrir_url of an address that carries the
+// report, which the program's own pages open without a question), a view into
+// its own template's configuration.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "app_prueba.h"
+#include "app/alcance.h"
+#include "informe_prueba.h"
 
 using prueba::App;
-using prueba::decodificar;
 namespace fs = std::filesystem;
 
 namespace {
 
-// The reports "https://informe.invalid/<name>?<JSON>" by name; other lines
-// under "otros".
-json informes(const App& app) {
-  json r = {{"otros", json::array()}};
-  const std::string pre = "https://informe.invalid/";
-  for (const auto& l : prueba::lineas(app.abiertos())) {
-    if (l.rfind(pre, 0) != 0) {
-      r["otros"].push_back(l);
-      continue;
-    }
-    // A line the fake desktop is still writing does not parse yet: skipped.
-    auto q = l.find('?');
-    json dato = json::parse(decodificar(l.substr(q + 1)), nullptr, false);
-    if (q != std::string::npos && !dato.is_discarded()) r[l.substr(pre.size(), q - pre.size())] = dato;
-  }
-  return r;
-}
+json informes(const App& app) { return prueba::informes_del_escritorio(app); }
 
 const char* LANZADOR = R"(<!doctype html><meta charset="utf-8"><title>lanzador</title>
 <style>body { color: rgb(7, 8, 9); }</style>
@@ -47,11 +33,12 @@ const char* LANZADOR = R"(<!doctype html><meta charset="utf-8"><title>lanzador</
     r.orden.push('hoy');
     r.tema = await api.tema();
     r.lista = (await api.plantillas()).lista.map(function (t) { return t.id; });
-    try { await api.estado('nadie'); r.estado = 'resuelta'; }
-    catch (e) { r.estado = [e.message, String(e), e instanceof Error]; }
+    // The launcher has no template: no template's data, but the installer.
+    try { await api.guardar_config('a', 'negocio', 'Bodega'); r.datos = 'resuelta'; }
+    catch (e) { r.datos = [e.message, String(e), e instanceof Error]; }
+    r.instalar = await api.instalar_soltado('x.zip', 'AAAA');
     try { await api.abrir(); r.sin_argumento = 'resuelta'; } catch (e) { r.sin_argumento = e.message; }
     r.desconocida = await api.abrir('nadie');
-    r.guardada = (await api.guardar_config('a', 'negocio', 'Bodega')).config.negocio;
     r.sin_clave = await window.webkit.messageHandlers.cuadrix.postMessage(JSON.stringify(['otra', 'hoy', []]));
     r.kit = window.KIT_VECES;
     r.barra = window.BARRA;
@@ -72,15 +59,22 @@ const char* VISTA = R"(<!doctype html><meta charset="utf-8"><title>vista a</titl
 <script>
 (async function () {
   var api = window.cuadrix.api;
+  function informe(n, v) { return api.guardar_config('a', 'informe_' + n, JSON.stringify(v)); }
   var r = { url: location.href, kit: window.KIT_VECES, abiertas: (await api.plantillas()).abiertas };
-  await api.abrir_url('https://informe.invalid/vista?' + encodeURIComponent(JSON.stringify(r)));
+  try { await api.estado('nadie'); r.estado = 'resuelta'; }
+  catch (e) { r.estado = [e.message, String(e), e instanceof Error]; }
+  r.negocio = (await api.guardar_config('a', 'negocio', 'Bodega')).config.negocio;
+  await informe('vista', r);
   document.getElementById('web').click();
   document.getElementById('nueva').click();
   window.open('https://example.org/abierta');
   window.open('file:///etc/hostname');
   window.location.href = 'file:///etc/hostname';
+  // A file of its own folder that the window does not show: the load starts
+  // and is refused; the page stays, and stays the template's.
+  setTimeout(function () { window.location.href = 'paquete.zip'; location.hash = '#otra'; }, 500);
   setTimeout(async function () {
-    await api.abrir_url('https://informe.invalid/despues?' + encodeURIComponent(JSON.stringify({ url: location.href })));
+    await informe('despues', { url: location.href });
     await api.cerrar();
   }, 2500);
 })();
@@ -99,6 +93,7 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
   prueba::escribir(app.dir / "web/ui/barra.js", "window.BARRA = window.KIT_VECES;");
   prueba::escribir(app.dir / "web/ui/base.css", "body { color: rgb(1, 2, 3); background-color: rgb(4, 5, 6); }");
   app.plantilla("a", VISTA);
+  prueba::escribir(app.dir / "Plantillas/a/paquete.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 
   // A service that takes the connection and never answers.
   int mudo = socket(AF_INET, SOCK_STREAM, 0);
@@ -145,10 +140,10 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
   EXPECT_EQ(l["orden"], json({"hoy"}));
   EXPECT_EQ(l["tema"], json({{"tema", "sistema"}}));
   EXPECT_EQ(l["lista"], json({"a"}));
-  EXPECT_EQ(l["estado"], json({"plantilla desconocida: nadie", "plantilla desconocida: nadie", true}));
+  EXPECT_EQ(l["datos"], json({app::NEGADA, app::NEGADA, true}));
+  EXPECT_EQ(l["instalar"], json({{"ok", false}, {"error", "Ese archivo no es un .zip válido."}}));
   EXPECT_EQ(l["sin_argumento"], "abrir recibe 1 argumento, no 0.");
   EXPECT_EQ(l["desconocida"], json({{"ok", false}, {"error", "No encuentro la plantilla nadie"}}));
-  EXPECT_EQ(l["guardada"], "Bodega");
   EXPECT_EQ(l["sin_clave"], R"({"x":"Llamada no permitida."})");
   EXPECT_EQ(l["kit"], 1);
   EXPECT_EQ(l["barra"], 1);  // barra.js runs after kit.js
@@ -159,12 +154,19 @@ TEST(Ventana, LasPaginasLlamanAlPuenteYUnEnlaceWebNoMueveLaVentana) {
   EXPECT_EQ(portapapeles, "hola \xC3\xB1" "and\xC3\xBA");
 
   std::string vista = "file://" + app.dir / "Plantillas/a/vista.html#tema=sistema&piel=oscuro";
-  EXPECT_EQ(r["vista"], json({{"url", vista}, {"kit", 1}, {"abiertas", {"a"}}}));
+  json v = prueba::informes_por_puente(app, "a");
+  EXPECT_EQ(v["vista"], json({{"url", vista},
+                              {"kit", 1},
+                              {"abiertas", {"a"}},
+                              {"estado", {app::NEGADA, app::NEGADA, true}},
+                              {"negocio", "Bodega"}}))
+      << v;
   // The links the page's script clicked and the window it opened went nowhere:
   // without the user's gesture nothing reaches the desktop (a real click does,
   // see red_test.cpp); the move to a file outside the program's folders was
-  // refused; the window stayed.
-  EXPECT_EQ(r["despues"], json({{"url", vista}}));
+  // refused, and so was the package's load; the window stayed, and the page
+  // still reached its template to report.
+  EXPECT_EQ(v["despues"], json({{"url", "file://" + app.dir / "Plantillas/a/vista.html#otra"}}));
   EXPECT_EQ(r["otros"], json::array());
 }
 
@@ -176,11 +178,13 @@ TEST(Ventana, CarpetasEnlazadasYConBarraInvertidaSeAbren) {
   App app;
   prueba::escribir(app.dir / "web/index.html",
                    "<!doctype html><title>inicio</title><script>window.cuadrix.api.abrir('enlazada');</script>");
-  auto vista = [](const std::string& nombre, const std::string& siguiente) {
-    return "<!doctype html><title>" + nombre + "</title><script>(async function () {\n"
+  // Each view reports into its own template, which only its own folder's
+  // page may do.
+  auto vista = [](const std::string& id, const std::string& siguiente) {
+    return "<!doctype html><title>" + id + "</title><script>(async function () {\n"
            "  var api = window.cuadrix.api;\n"
-           "  await api.abrir_url('https://informe.invalid/" + nombre +
-           "?' + encodeURIComponent(JSON.stringify({ url: location.href.split('#')[0] })));\n"
+           "  await api.guardar_config(" + json(id).dump() +
+           ", 'informe_url', JSON.stringify(location.href.split('#')[0]));\n"
            "  " + siguiente + "\n})();</script>";
   };
   prueba::escribir(app.dir / "fuera/real/plantilla.json", R"({"id": "enlazada", "hojas": []})");
@@ -188,13 +192,14 @@ TEST(Ventana, CarpetasEnlazadasYConBarraInvertidaSeAbren) {
   fs::create_directories(app.dir / "Plantillas");
   fs::create_directory_symlink(app.dir / "fuera/real", app.dir / "Plantillas/enlace");
   prueba::escribir(app.dir / "Plantillas/caja\\chica/plantilla.json", R"({"hojas": []})");
-  prueba::escribir(app.dir / "Plantillas/caja\\chica/vista.html", vista("barra", "await api.cerrar();"));
+  prueba::escribir(app.dir / "Plantillas/caja\\chica/vista.html", vista("caja\\chica", "await api.cerrar();"));
 
   auto env = app.entorno();
   env.push_back("DISPLAY=" + x.nombre);
   prueba::Proceso p({app.dir / "cuadrix"}, env, "", app.dir / "salida.txt", app.dir / "errores.txt");
-  ASSERT_TRUE(p.esperar(90)) << "la ventana no se cerro; informes: " << informes(app);
-  json r = informes(app);
-  EXPECT_EQ(r["enlazada"], json({{"url", "file://" + (fs::canonical(app.dir / "fuera/real/vista.html")).string()}})) << r;
-  EXPECT_EQ(r["barra"], json({{"url", "file://" + app.dir / "Plantillas/caja%5Cchica/vista.html"}})) << r;
+  ASSERT_TRUE(p.esperar(90)) << "la ventana no se cerro\n" << prueba::leer(app.dir / "errores.txt");
+  EXPECT_EQ(prueba::informes_por_puente(app, "enlazada")["url"],
+            "file://" + (fs::canonical(app.dir / "fuera/real/vista.html")).string());
+  EXPECT_EQ(prueba::informes_por_puente(app, "caja\\chica")["url"],
+            "file://" + app.dir / "Plantillas/caja%5Cchica/vista.html");
 }

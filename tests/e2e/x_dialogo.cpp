@@ -45,6 +45,18 @@ unsigned long ventana_titulada(const std::string& pantalla, const std::string& t
   return w;
 }
 
+bool mostrada(const std::string& pantalla, unsigned long ventana) {
+  Display* d = XOpenDisplay(pantalla.c_str());
+  if (!d) return false;
+  auto previo = XSetErrorHandler(ignorar);
+  XWindowAttributes a{};
+  bool r = XGetWindowAttributes(d, ventana, &a) && a.map_state == IsViewable;
+  XSync(d, False);
+  XSetErrorHandler(previo);
+  XCloseDisplay(d);
+  return r;
+}
+
 bool pulsar(const std::string& pantalla, unsigned long ventana, const std::string& tecla, bool alt) {
   Display* d = XOpenDisplay(pantalla.c_str());
   if (!d) return false;

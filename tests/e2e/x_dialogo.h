@@ -10,6 +10,11 @@ namespace prueba {
 // the whole window tree), or 0 when there is none.
 unsigned long ventana_titulada(const std::string& pantalla, const std::string& titulo);
 
+// True once `ventana` is shown on the screen (mapped, and its parents too): a
+// dialog's window exists, titled, a moment before that, and a key sent to it
+// then is lost.
+bool mostrada(const std::string& pantalla, unsigned long ventana);
+
 // Gives `ventana` the keyboard focus and presses the key named `tecla` (an X
 // keysym name: "Return", "Escape", "s"), with Alt held when `alt`. False when
 // the display or the key cannot be had.
