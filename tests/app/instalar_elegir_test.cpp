@@ -77,7 +77,7 @@ TEST(InstalarElegir, PreguntaAntesDeReemplazarYAceptaLasDosRespuestas) {
   v.alto = 600;
   v.carpetas = {casa / "web"};
   v.manejador = "cuadrix";
-  v.atender = [](const json& l) { return app::API().atender(l); };
+  v.atender = [](const json& l, const std::string&) { return app::API().atender(l); };
   plataforma::crear_ventana(v);
   g_timeout_add(100, vigilar_dialogos, nullptr);
 
