@@ -217,4 +217,16 @@ struct PantallaX {
   }
 };
 
+// Waits, up to a generous deadline, for `cond`; its last answer. Tests wait
+// for a condition, never for a time, so that a busy machine only makes them slower.
+template <class F>
+bool hasta(F cond, int segundos = 90) {
+  auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
+  while (std::chrono::steady_clock::now() < fin) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return cond();
+}
+
 }  // namespace prueba

@@ -48,17 +48,6 @@ inline json informes_por_puente(const App& app, const std::string& id) {
   return informes_de(r[0]["r"]["config"]);
 }
 
-// Waits for `cond` with a generous deadline; its last answer.
-template <class F>
-bool hasta(F cond, int segundos = 90) {
-  auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
-  while (std::chrono::steady_clock::now() < fin) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return cond();
-}
-
 // The launcher's reports, abrir_url of "https://informe.invalid/<name>?<JSON>",
 // by name, from what the fake desktop received; every other address it got
 // under "otros".

@@ -14,6 +14,7 @@
 #include "x_dialogo.h"
 
 using prueba::App;
+using prueba::hasta;
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,16 +24,6 @@ std::set<std::string> arbol(const std::string& raiz) {
   std::set<std::string> r;
   for (auto& e : fs::recursive_directory_iterator(raiz)) r.insert(fs::relative(e.path(), raiz).string());
   return r;
-}
-
-template <class F>
-bool hasta(F cond, int segundos = 90) {
-  auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
-  while (std::chrono::steady_clock::now() < fin) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return cond();
 }
 
 const char* const MANIFIESTO =

@@ -8,30 +8,15 @@
 
 #include "pregunta_prueba.h"
 #include "red_prueba.h"
-
-// Last: Xlib's macros (None, Bool...) would clash with names above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "x_dialogo.h"
 
 using prueba::App;
+using prueba::clic;
 using prueba::hasta;
 
 bool pedir_cierre(const std::string& pantalla, unsigned long ventana);
 
 namespace {
-
-// A real click of the first mouse button at (x, y) of the screen.
-bool clic(const std::string& pantalla, int x, int y) {
-  Display* d = XOpenDisplay(pantalla.c_str());
-  if (!d) return false;
-  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-  XSync(d, False);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XSync(d, False);
-  XCloseDisplay(d);
-  return true;
-}
 
 // After the loads: a script clicks links to the local server (by address and
 // by name, in this window and in a new one) and to the web, opens windows and

@@ -66,15 +66,4 @@ struct Sesion {
   }
 };
 
-// Waits, up to a generous deadline, for `cond`.
-template <class F>
-bool hasta(F cond, int segundos = 90) {
-  auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(segundos);
-  while (std::chrono::steady_clock::now() < fin) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return cond();
-}
-
 }  // namespace prueba

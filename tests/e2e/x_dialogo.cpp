@@ -79,4 +79,16 @@ bool pulsar(const std::string& pantalla, unsigned long ventana, const std::strin
   return ok;
 }
 
+bool clic(const std::string& pantalla, int x, int y) {
+  Display* d = XOpenDisplay(pantalla.c_str());
+  if (!d) return false;
+  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+  XSync(d, False);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
 }  // namespace prueba

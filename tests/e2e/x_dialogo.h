@@ -1,6 +1,7 @@
 // A person's hand on the program's dialogs under an X server of the test's
-// own: finding a top-level window by its title, and answering a dialog with
-// the keyboard (the dialog's buttons carry mnemonics: Alt+letter presses one).
+// own: finding a top-level window by its title, clicking the mouse, and
+// answering a dialog with the keyboard (the dialog's buttons carry
+// mnemonics: Alt+letter presses one).
 #pragma once
 #include <string>
 
@@ -19,5 +20,9 @@ bool mostrada(const std::string& pantalla, unsigned long ventana);
 // keysym name: "Return", "Escape", "s"), with Alt held when `alt`. False when
 // the display or the key cannot be had.
 bool pulsar(const std::string& pantalla, unsigned long ventana, const std::string& tecla, bool alt = false);
+
+// A real click of the first mouse button at (x, y) of the screen; false when
+// the display cannot be had.
+bool clic(const std::string& pantalla, int x, int y);
 
 }  // namespace prueba

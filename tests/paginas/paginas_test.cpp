@@ -152,6 +152,20 @@ void al_lanzador() {
   ASSERT_TRUE(en_lanzador());
 }
 
+// From no open tab to two: inventario, then cuentas-por-cobrar (shown).
+void dos_pestanas() {
+  al_lanzador();
+  {
+    registro::Candado c(registro::cerrojo());
+    registro::ABIERTAS.clear();
+  }
+  abrir("inventario");
+  ASSERT_TRUE(en_vista("inventario"));
+  abrir("cuentas-por-cobrar");
+  ASSERT_TRUE(en_vista("cuentas-por-cobrar"));
+  ASSERT_TRUE(esperar("document.querySelectorAll('.pl-tab').length===2"));
+}
+
 void captura(const std::string& nombre) {
   const char* dir = std::getenv("CX_CAPTURAS");
   if (!dir || !*dir) return;
@@ -918,16 +932,7 @@ TEST_F(Paginas, LaVistaCambiaDeTemaYLaBarraLoGuarda) {
 }
 
 TEST_F(Paginas, LaXDeOtraPestanaLaCierraSinMoverLaVentana) {
-  al_lanzador();
-  {
-    registro::Candado c(registro::cerrojo());
-    registro::ABIERTAS.clear();
-  }
-  abrir("inventario");
-  ASSERT_TRUE(en_vista("inventario"));
-  abrir("cuentas-por-cobrar");
-  ASSERT_TRUE(en_vista("cuentas-por-cobrar"));
-  ASSERT_TRUE(esperar("document.querySelectorAll('.pl-tab').length===2"));
+  ASSERT_NO_FATAL_FAILURE(dos_pestanas());
   EXPECT_EQ(contar(".pl-x"), 2);
   EXPECT_EQ(texto(".pl-tab[aria-current] .pl-txt"), "Por cobrar");
   std::string titulo = js("document.title").get<std::string>();
@@ -1401,16 +1406,7 @@ TEST_F(Paginas, UnAvisoSaleDondeMiraLaPersona) {
 }
 
 TEST_F(Paginas, CtrlFBuscaCtrlTabCambiaDePestanaYCtrlWLaCierra) {
-  al_lanzador();
-  {
-    registro::Candado c(registro::cerrojo());
-    registro::ABIERTAS.clear();
-  }
-  abrir("inventario");
-  ASSERT_TRUE(en_vista("inventario"));
-  abrir("cuentas-por-cobrar");
-  ASSERT_TRUE(en_vista("cuentas-por-cobrar"));
-  ASSERT_TRUE(esperar("document.querySelectorAll('.pl-tab').length===2"));
+  ASSERT_NO_FATAL_FAILURE(dos_pestanas());
   // Ctrl+F: the search box, ready to type in.
   js("document.activeElement&&document.activeElement.blur(),true");
   tecla("f", CTRL);
