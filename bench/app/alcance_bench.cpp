@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/alcance.h"
-#include "app/llamadas.h"
+#include "puente/alcance.h"
+#include "puente/llamadas.h"
 #include "comun/rutas.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"

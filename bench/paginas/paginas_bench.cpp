@@ -25,9 +25,9 @@
 #include <vector>
 #include <algorithm>
 
-#include "app/api.h"
+#include "puente/api.h"
 #include "app/arranque.h"
-#include "app/plataforma.h"
+#include "plataforma/plataforma.h"
 #include "carpeta_prueba.h"
 #include "paginas/ventana_de_ejemplos.h"
 #include "comun/json.h"

@@ -4,13 +4,13 @@
 
 #include <random>
 
-#include "app/api.h"
-#include "app/cierre.h"
-#include "app/cierre_formulario.h"
-#include "app/llamadas.h"
-#include "app/politica.h"
-#include "app/tema.h"
-#include "app/vistas.h"
+#include "puente/api.h"
+#include "puente/cierre.h"
+#include "puente/cierre_formulario.h"
+#include "puente/llamadas.h"
+#include "puente/politica.h"
+#include "puente/tema.h"
+#include "puente/vistas.h"
 #include "comun/casa.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
@@ -140,12 +140,12 @@ plataforma::Ventana ventana(bool depurar) {
   v.min_ancho = 980;
   v.min_alto = 620;
   v.depurar = depurar;
+  std::vector<std::string> carpetas;
   {
     registro::Candado c(registro::cerrojo());
-    v.carpetas = {recurso("web"), registro::carpeta_plantillas()};
+    carpetas = {recurso("web"), registro::carpeta_plantillas()};
   }
-  v.vistas = registro::vistas_reales;
-  v.politica = POLITICA_DE_CONTENIDO;
+  poner_politica(v, std::move(carpetas), registro::vistas_reales);
   v.manejador = MANEJADOR;
   v.clave = clave_nueva();
   v.guiones.push_back(guion_del_puente(API::operaciones(), v.clave));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/plataforma.h"
+#include "plataforma/plataforma.h"
 
 namespace app {
 

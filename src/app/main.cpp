@@ -12,13 +12,13 @@
 #include <mutex>
 
 #include "app/arranque.h"
-#include "app/cierre.h"
+#include "puente/cierre.h"
 #include "app/instancia.h"
 #include "app/memoria.h"
-#include "app/plataforma.h"
-#include "app/prueba.h"
-#include "app/puente.h"
-#include "app/vistas.h"
+#include "plataforma/plataforma.h"
+#include "prueba/prueba.h"
+#include "puente/puente.h"
+#include "puente/vistas.h"
 #include "comun/sistema.h"
 #include "instalador/apartar.h"
 #include "registro/catalogo.h"

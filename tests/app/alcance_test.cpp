@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <map>
 
-#include "app/alcance.h"
-#include "app/api.h"
-#include "app/llamadas.h"
-#include "app/vistas.h"
+#include "puente/alcance.h"
+#include "puente/api.h"
+#include "puente/llamadas.h"
+#include "puente/vistas.h"
 #include "comun/rutas.h"
 #include "registro/base_prueba.h"
 #include "registro/catalogo.h"

@@ -3,7 +3,8 @@
 // network, while the page's own file:, data: and inline content work.
 #include <gtest/gtest.h>
 
-#include "app/plataforma.h"
+#include "plataforma/plataforma.h"
+#include "puente/politica.h"
 #include "e2e/app_prueba.h"
 #include "e2e/red_prueba.h"
 
@@ -29,9 +30,9 @@ TEST(Filtro, SinPoliticaNadaLlegaALaRed) {
   v.color = "#0A0A11";
   v.ancho = 800;
   v.alto = 600;
-  v.carpetas = {casa / "web"};
+  app::poner_politica(v, {casa / "web"});
+  v.politica.clear();  // the filter alone
   v.manejador = "cuadrix";
-  ASSERT_TRUE(v.politica.empty());
   plataforma::crear_ventana(v);
 
   json cargas, violaciones;

@@ -6,8 +6,9 @@
 
 #include <atomic>
 
-#include "app/api.h"
-#include "app/plataforma.h"
+#include "puente/api.h"
+#include "plataforma/plataforma.h"
+#include "puente/politica.h"
 #include "e2e/app_prueba.h"
 #include "registro/catalogo.h"
 
@@ -63,7 +64,7 @@ TEST(Plataforma, DialogoEvaluacionYCierreDesdeOtroHilo) {
   v.color = "#0A0A11";
   v.ancho = 800;
   v.alto = 600;
-  v.carpetas = {casa / "web"};
+  app::poner_politica(v, {casa / "web"});
   v.manejador = "cuadrix";
   v.atender = [](const json& l, const std::string&) { return app::API().atender(l); };
   plataforma::crear_ventana(v);

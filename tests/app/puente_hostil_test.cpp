@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/api.h"
-#include "app/puente.h"
+#include "puente/api.h"
+#include "puente/puente.h"
 #include "comun/json_estricto.h"
 #include "hostil/corpus.h"
 #include "registro/base_prueba.h"

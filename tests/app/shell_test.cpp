@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/api.h"
+#include "puente/api.h"
 #include "app/arranque.h"
-#include "app/politica.h"
-#include "app/prueba.h"
-#include "app/vistas.h"
+#include "puente/politica.h"
+#include "servicios/escritorio.h"
+#include "prueba/prueba.h"
+#include "puente/vistas.h"
 #include "carpeta_prueba.h"
 #include "registro/ajustes.h"
 #include "registro/base_prueba.h"

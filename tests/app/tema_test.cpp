@@ -1,10 +1,11 @@
-#include "app/tema.h"
+#include "puente/tema.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "carpeta_prueba.h"
+#include "plataforma/plataforma.h"
 #include "registro/ajustes.h"
 #include "registro/catalogo.h"
 
@@ -20,7 +21,7 @@ class Piel : public ::testing::Test {
 };
 
 TEST_F(Piel, SegunLaPreferencia) {
-  EXPECT_FALSE(app::windows_en_claro());
+  EXPECT_FALSE(plataforma::windows_en_claro());
   EXPECT_EQ(app::piel_actual(), "oscuro");
   EXPECT_EQ(app::color_ventana(), "#0A0A11");
   registro::guardar_tema("claro");

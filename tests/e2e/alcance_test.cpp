@@ -10,7 +10,7 @@
 
 #include <map>
 
-#include "app/alcance.h"
+#include "puente/alcance.h"
 #include "pregunta_prueba.h"
 
 using prueba::App;

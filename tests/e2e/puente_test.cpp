@@ -2,7 +2,7 @@
 // folder of the test's own with a fake desktop.
 #include <gtest/gtest.h>
 
-#include "app/api.h"
+#include "puente/api.h"
 #include "app_prueba.h"
 #include "hostil/corpus.h"
 

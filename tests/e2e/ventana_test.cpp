@@ -9,7 +9,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-#include "app/alcance.h"
+#include "puente/alcance.h"
 #include "informe_prueba.h"
 
 using prueba::App;

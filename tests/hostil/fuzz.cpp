@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "app/api.h"
-#include "app/puente.h"
+#include "puente/api.h"
+#include "puente/puente.h"
 #include "hostil/corpus.h"
 #include "instalador/instalar.h"
 #include "libro/libro.h"

@@ -10,8 +10,8 @@
 #include <clocale>
 #include <cstdio>
 
-#include "app/exportar.h"
-#include "app/tasa.h"
+#include "servicios/exportar.h"
+#include "servicios/tasa.h"
 #include "comun/json_salida.h"
 #include "libro/libro.h"
 #include "libro/numeros_prueba.h"

@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/api.h"
+#include "puente/api.h"
 #include "app/arranque.h"
-#include "app/cierre_formulario.h"
-#include "app/plataforma.h"
-#include "app/tema.h"
+#include "puente/cierre_formulario.h"
+#include "plataforma/plataforma.h"
+#include "puente/tema.h"
 #include "carpeta_prueba.h"
 #include "ventana_de_ejemplos.h"
 #include "comun/json.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "app/arranque.h"
-#include "app/plataforma.h"
+#include "plataforma/plataforma.h"
 #include "carpeta_prueba.h"
 #include "registro/ajustes.h"
 #include "registro/catalogo.h"

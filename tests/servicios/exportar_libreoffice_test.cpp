@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/exportar.h"
+#include "servicios/exportar.h"
 #include "libro/xlsx.h"
 #include "registro/base_prueba.h"
 #include "registro/datos.h"

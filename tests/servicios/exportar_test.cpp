@@ -1,4 +1,4 @@
-#include "app/exportar.h"
+#include "servicios/exportar.h"
 
 #include <filesystem>
 

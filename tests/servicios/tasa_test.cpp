@@ -1,4 +1,4 @@
-#include "app/tasa.h"
+#include "servicios/tasa.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

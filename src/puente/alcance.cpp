@@ -1,4 +1,4 @@
-#include "app/alcance.h"
+#include "puente/alcance.h"
 
 #include <algorithm>
 

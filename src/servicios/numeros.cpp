@@ -1,4 +1,4 @@
-#include "app/servicios_numero.h"
+#include "servicios/numeros.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,9 +1,9 @@
-#include "app/navegacion.h"
+#include "puente/navegacion.h"
 
 #include <filesystem>
 
-#include "app/plataforma.h"
-#include "app/vistas.h"
+#include "plataforma/plataforma.h"
+#include "puente/vistas.h"
 #include "comun/texto.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"

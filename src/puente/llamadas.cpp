@@ -1,14 +1,15 @@
-#include "app/llamadas.h"
+#include "puente/llamadas.h"
 
 #include <atomic>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-#include "app/api.h"
-#include "app/plataforma.h"
-#include "app/politica.h"
-#include "app/vistas.h"
+#include "puente/api.h"
+#include "plataforma/plataforma.h"
+#include "puente/politica.h"
+#include "puente/vistas.h"
+#include "servicios/escritorio.h"
 #include "comun/texto.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"

@@ -1,6 +1,8 @@
-#include "app/politica.h"
+#include "puente/politica.h"
 
 #include <filesystem>
+
+#include "servicios/escritorio.h"
 
 namespace fs = std::filesystem;
 
@@ -8,14 +10,6 @@ namespace app {
 
 const char* const POLITICA_DE_CONTENIDO =
     "default-src file: data: blob: 'unsafe-inline' 'unsafe-eval'; form-action file:";
-
-const char* const REGLAS_SIN_RED =
-    R"([{"trigger": {"url-filter": ".*"}, "action": {"type": "block"}},)"
-    R"( {"trigger": {"url-filter": "^file:"}, "action": {"type": "ignore-previous-rules"}},)"
-    R"( {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}},)"
-    R"( {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}},)"
-    R"( {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}},)"
-    R"( {"trigger": {"url-filter": ".*", "resource-type": ["popup"]}, "action": {"type": "ignore-previous-rules"}}])";
 
 namespace {
 
@@ -34,10 +28,6 @@ std::string resuelta(const std::string& ruta) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::path(ruta), ec);
   return (ec ? fs::path(ruta).lexically_normal() : p).string();
-}
-
-bool enlace_externo(const std::string& url) {
-  return empieza(url, "http://") || empieza(url, "https://") || empieza(url, "mailto:");
 }
 
 std::string ruta_de_uri(const std::string& uri) {
@@ -82,6 +72,15 @@ bool pagina_permitida(const std::string& uri, const std::vector<std::string>& ca
 
 bool al_escritorio(const std::string& uri, bool seguido, bool gesto) {
   return seguido && gesto && enlace_externo(uri);
+}
+
+void poner_politica(plataforma::Ventana& v, std::vector<std::string> carpetas,
+                    std::function<std::vector<std::string>()> vistas) {
+  v.permitida = [carpetas = std::move(carpetas), vistas = std::move(vistas)](const std::string& uri) {
+    return pagina_permitida(uri, carpetas, vistas ? vistas() : std::vector<std::string>{});
+  };
+  v.al_escritorio = al_escritorio;
+  v.politica = POLITICA_DE_CONTENIDO;
 }
 
 }  // namespace app

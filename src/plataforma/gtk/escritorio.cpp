@@ -2,7 +2,7 @@
 // program registered for their type or scheme. Needs no display connection.
 #include <gio/gio.h>
 
-#include "app/plataforma.h"
+#include "plataforma/plataforma.h"
 
 namespace plataforma {
 

@@ -1,4 +1,4 @@
-#include "app/prueba.h"
+#include "prueba/prueba.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,8 +7,8 @@
 #include <thread>
 #include <typeinfo>
 
-#include "app/api.h"
-#include "app/plataforma.h"
+#include "puente/api.h"
+#include "plataforma/plataforma.h"
 #include "comun/json_estricto.h"
 #include "comun/texto.h"
 #include "registro/ajustes.h"

@@ -1,8 +1,8 @@
-#include "app/vistas.h"
+#include "puente/vistas.h"
 
 #include <filesystem>
 
-#include "app/tema.h"
+#include "puente/tema.h"
 #include "comun/casa.h"
 #include "comun/rutas.h"
 #include "registro/ajustes.h"

@@ -5,9 +5,9 @@
 // neither can be asked, the answer is "not light".
 #include <gio/gio.h>
 
-#include "app/tema.h"
+#include "plataforma/plataforma.h"
 
-namespace app {
+namespace plataforma {
 
 namespace {
 
@@ -70,4 +70,4 @@ bool windows_en_claro() {
   return r == 1;
 }
 
-}  // namespace app
+}  // namespace plataforma

@@ -1,4 +1,4 @@
-#include "app/cierre.h"
+#include "puente/cierre.h"
 
 #include <exception>
 

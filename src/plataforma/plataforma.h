@@ -17,6 +17,7 @@
 //   copiar(texto)                puts a text on the clipboard (any thread)
 //   abrir_uri(uri)               the desktop opens a file, folder or link (any thread)
 //   abrir_en_navegador(uri)      the default web browser opens an address
+//   windows_en_claro()           the desktop's colour scheme is light
 //   tomar_movimiento(), cierre_pedido()   what a call asked of a window that does not exist
 //                                (the headless bridge driver reports it)
 #pragma once
@@ -35,13 +36,14 @@ struct Ventana {
   std::string color;  // background before the first paint, "#RRGGBB"
   int ancho = 0, alto = 0, min_ancho = 0, min_alto = 0;
   bool depurar = false;  // developer tools and the inspector
-  // Folders whose file: pages the window may show; every other address is
-  // refused (web and mail links that a page follows go to the desktop instead).
-  std::vector<std::string> carpetas;
-  // Besides: the files of the installed templates' views, links resolved (a
-  // template folder may be a link to another place). Asked at each move, on
-  // the main thread, so it must answer without waiting for a page call.
-  std::function<std::vector<std::string>()> vistas;
+  // Whether the window may show `uri`; every other address is refused. Asked
+  // at each move, on the main thread, so it must answer without waiting for a
+  // page call. Without it no page is shown.
+  std::function<bool(const std::string& uri)> permitida;
+  // Whether a refused move goes to the desktop instead: `seguido` when the
+  // user followed a link or a page opened a new window, `gesto` when the
+  // user's own click or key started it. Without it nothing does.
+  std::function<bool(const std::string& uri, bool seguido, bool gesto)> al_escritorio;
   // The Content-Security-Policy every page gets, as if it came with the page
   // ("" none). Behind it a content filter, always on, blocks every load that
   // is not file:, data:, blob: or about:.
@@ -166,6 +168,10 @@ std::string abrir_uri(const std::string& uri);
 
 // Asks the default web browser to open `uri`. "" when handed on.
 std::string abrir_en_navegador(const std::string& uri);
+
+// True when the desktop's apps use a light colour scheme; false when it is
+// dark or cannot be asked. Never fails; needs no window.
+bool windows_en_claro();
 
 // Without a window (the headless driver, tests) moves are only recorded: the
 // last address a move asked for since the previous call, or "".

@@ -1,21 +1,22 @@
 // The rules that keep the window on the program's own pages: which addresses
 // it may show, and which links go to the desktop instead.
 //
-//   enlace_externo(url)              a web or mail link: begins exactly with http://, https:// or mailto:
 //   ruta_de_uri(uri)                 the local path a file: URI names, or "" when it is none
 //   dentro_de(ruta, carpeta)         `ruta` lies inside `carpeta` (both absolute)
 //   resuelta(ruta)                   the path with its links resolved (the file need not exist)
 //   pagina_permitida(uri, carpetas, vistas)  a file: page inside one of the folders, or one
 //                                    of the views (resolved paths), links resolved
 //   al_escritorio(uri, seguido, gesto)  a refused move that the desktop opens instead
-//   POLITICA_DE_CONTENIDO, REGLAS_SIN_RED  what keeps every page off the network
+//   POLITICA_DE_CONTENIDO            what keeps every page off the network
+//   poner_politica(v, carpetas, vistas)  these rules in a window's settings, for any front end
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
-namespace app {
+#include "plataforma/plataforma.h"
 
-bool enlace_externo(const std::string& url);
+namespace app {
 
 // Path of a "file:///…" URI, percent-decoded, without its query and fragment;
 // "" for any other scheme or host, or an encoded NUL.
@@ -45,12 +46,11 @@ bool al_escritorio(const std::string& uri, bool seguido, bool gesto);
 // keep working; nothing loads from any other scheme (http, https, ws, wss...).
 extern const char* const POLITICA_DE_CONTENIDO;
 
-// A content filter (WebKit's content rule list) that blocks every load whose
-// address is not file:, data:, blob: or about:, behind the policy above, for
-// the loads a policy does not govern. A new window is let through to the
-// window's own rule: the window never makes one, and a web address a page
-// opens that way goes to the desktop as a followed link does, after the
-// user's word.
-extern const char* const REGLAS_SIN_RED;
+// Puts these rules into a window's settings: it may show the files inside
+// `carpetas` and the views that `vistas` names at each move (pagina_permitida),
+// a refused move goes to the desktop as al_escritorio says, and every page
+// gets POLITICA_DE_CONTENIDO.
+void poner_politica(plataforma::Ventana& v, std::vector<std::string> carpetas,
+                    std::function<std::vector<std::string>()> vistas = nullptr);
 
 }  // namespace app

@@ -1,11 +1,10 @@
-#include "app/escritorio.h"
+#include "servicios/escritorio.h"
 
 #include <exception>
 #include <filesystem>
 
-#include "app/exportar.h"
-#include "app/plataforma.h"
-#include "app/politica.h"
+#include "servicios/exportar.h"
+#include "plataforma/plataforma.h"
 #include "comun/rutas.h"
 #include "comun/texto.h"
 #include "registro/catalogo.h"
@@ -21,6 +20,10 @@ json respuesta(const std::string& error) {
 }
 
 }  // namespace
+
+bool enlace_externo(const std::string& url) {
+  return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0 || url.rfind("mailto:", 0) == 0;
+}
 
 json abrir_url(const json& url) {
   std::string u = comun::texto(url);

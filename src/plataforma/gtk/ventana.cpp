@@ -25,8 +25,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/plataforma.h"
-#include "app/politica.h"
+#include "plataforma/plataforma.h"
 #include "comun/json_estricto.h"
 
 namespace plataforma {
@@ -145,14 +144,16 @@ void trabajar() {
 
 bool permitida(const char* uri) {
   if (!uri) return false;
-  return app::pagina_permitida(uri, AJUSTES.carpetas, AJUSTES.vistas ? AJUSTES.vistas() : std::vector<std::string>{});
+  return AJUSTES.permitida && AJUSTES.permitida(uri);
 }
 
 // A web or mail link the user followed goes to the desktop, after the
 // program's question where the page is not its own: asked on a thread of its
 // own, so that the window keeps drawing while the user reads.
 void al_escritorio(const char* uri, WebKitNavigationAction* nav, bool seguido) {
-  if (!uri || !app::al_escritorio(uri, seguido, webkit_navigation_action_is_user_gesture(nav))) return;
+  if (!uri || !AJUSTES.al_escritorio ||
+      !AJUSTES.al_escritorio(uri, seguido, webkit_navigation_action_is_user_gesture(nav)))
+    return;
   if (!AJUSTES.enlace) {
     abrir_uri(uri);
     return;
@@ -228,6 +229,20 @@ void sin_conexiones(WebKitWebView* vista) {
   webkit_network_proxy_settings_free(p);
 }
 
+// A content filter (WebKit's content rule list) that blocks every load whose
+// address is not file:, data:, blob: or about:, behind the window's content
+// policy, for the loads a policy does not govern. A new window is let through
+// to the window's own rule: the window never makes one, and a web address a
+// page opens that way goes to the desktop as a followed link does, after the
+// user's word.
+const char* const REGLAS_SIN_RED =
+    R"([{"trigger": {"url-filter": ".*"}, "action": {"type": "block"}},)"
+    R"( {"trigger": {"url-filter": "^file:"}, "action": {"type": "ignore-previous-rules"}},)"
+    R"( {"trigger": {"url-filter": "^data:"}, "action": {"type": "ignore-previous-rules"}},)"
+    R"( {"trigger": {"url-filter": "^blob:"}, "action": {"type": "ignore-previous-rules"}},)"
+    R"( {"trigger": {"url-filter": "^about:"}, "action": {"type": "ignore-previous-rules"}},)"
+    R"( {"trigger": {"url-filter": ".*", "resource-type": ["popup"]}, "action": {"type": "ignore-previous-rules"}}])";
+
 // Compiles the content filter that keeps pages off the network and adds it to
 // `ucm`, before the first page loads. The compiled form lives in the user's
 // cache folder (WebKit keeps it in a file). False when it could not be made:
@@ -236,7 +251,7 @@ bool filtrar_red(WebKitUserContentManager* ucm) {
   std::string carpeta = std::string(g_get_user_cache_dir()) + "/cuadrix/filtros";
   g_mkdir_with_parents(carpeta.c_str(), 0700);
   WebKitUserContentFilterStore* almacen = webkit_user_content_filter_store_new(carpeta.c_str());
-  GBytes* reglas = g_bytes_new_static(app::REGLAS_SIN_RED, std::strlen(app::REGLAS_SIN_RED));
+  GBytes* reglas = g_bytes_new_static(REGLAS_SIN_RED, std::strlen(REGLAS_SIN_RED));
   struct Compilado {
     GMainLoop* bucle;
     WebKitUserContentFilter* filtro = nullptr;

@@ -1,14 +1,14 @@
-#include "app/api.h"
+#include "puente/api.h"
 
 #include <exception>
 #include <functional>
 #include <stdexcept>
 
-#include "app/escritorio.h"
-#include "app/exportar.h"
-#include "app/navegacion.h"
-#include "app/plataforma.h"
-#include "app/tasa.h"
+#include "servicios/escritorio.h"
+#include "servicios/exportar.h"
+#include "puente/navegacion.h"
+#include "plataforma/plataforma.h"
+#include "servicios/tasa.h"
 #include "comun/fallo.h"
 #include "comun/fechas.h"
 #include "comun/texto.h"

@@ -1,9 +1,9 @@
-#include "app/puente.h"
+#include "puente/puente.h"
 
 #include <string>
 
-#include "app/api.h"
-#include "app/plataforma.h"
+#include "puente/api.h"
+#include "plataforma/plataforma.h"
 #include "comun/json_estricto.h"
 #include "comun/json_salida.h"
 #include "comun/texto.h"

@@ -1,8 +1,8 @@
-#include "app/cierre_formulario.h"
+#include "puente/cierre_formulario.h"
 
 #include <exception>
 
-#include "app/plataforma.h"
+#include "plataforma/plataforma.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/tasa.h"
+#include "servicios/tasa.h"
 
 #include <curl/curl.h>
 
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/servicios_numero.h"
+#include "servicios/numeros.h"
 #include "comun/fallo.h"
 #include "comun/fechas.h"
 #include "comun/json_estricto.h"

@@ -1,4 +1,4 @@
-#include "app/exportar.h"
+#include "servicios/exportar.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/servicios_numero.h"
+#include "servicios/numeros.h"
 #include "comun/errores.h"
 #include "comun/fallo.h"
 #include "comun/rutas.h"

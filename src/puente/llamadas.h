@@ -10,7 +10,7 @@
 #pragma once
 #include <string>
 
-#include "app/alcance.h"
+#include "puente/alcance.h"
 #include "comun/json.h"
 
 namespace app {

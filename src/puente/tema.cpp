@@ -1,5 +1,6 @@
-#include "app/tema.h"
+#include "puente/tema.h"
 
+#include "plataforma/plataforma.h"
 #include "registro/ajustes.h"
 
 namespace app {
@@ -7,7 +8,7 @@ namespace app {
 std::string piel_actual() {
   std::string t = registro::tema();
   if (t == "claro") return "claro";
-  if (t == "sistema" && windows_en_claro()) return "claro";
+  if (t == "sistema" && plataforma::windows_en_claro()) return "claro";
   return "oscuro";
 }
 
