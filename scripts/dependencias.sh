@@ -6,7 +6,7 @@ set -eu
 PAQUETES="
 build-essential cmake pkg-config
 libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev
-libxlsxwriter-dev libzip-dev libpugixml-dev libcurl4-openssl-dev nlohmann-json3-dev
+libxlsxwriter-dev libzip-dev libpugixml-dev libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev
 libgtest-dev libgmock-dev libbenchmark-dev
 xvfb xauth dbus-x11 fonts-dejavu-core fonts-noto-color-emoji libx11-dev libxtst-dev
 libreoffice-calc
