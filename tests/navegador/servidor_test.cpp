@@ -122,6 +122,7 @@ struct Servidor : ::testing::Test {
   std::function<void(const json&)> al_atender;
   std::vector<std::pair<std::string, std::string>> catalogo;  // what the catalogue lists
   std::atomic<int> ultimo_aviso{-1};
+  int latido = 100;
   std::shared_ptr<navegador::Servidor> s;
   std::string galleta;  // "Cookie: …" after the trade
 
@@ -160,7 +161,7 @@ struct Servidor : ::testing::Test {
     a.estilo = "body{color:red}";
     a.politica = "default-src 'self'";
     a.max_cuerpo = 4096;
-    a.latido = std::chrono::milliseconds(100);
+    a.latido = std::chrono::milliseconds(latido);
     a.al_cambiar_flujos = [this](int n) { ultimo_aviso = n; };
     s = navegador::iniciar(a);
   }
@@ -393,6 +394,7 @@ TEST_F(Servidor, LasLlamadasVanDeUnaEnUnaSalvoLasApartadas) {
     ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(30), [&] { return lenta_dentro; }));
   }
   std::thread despues([&] { llamar(de("otra"), R"(["hoy"])"); });
+  EXPECT_TRUE(esperar([&] { return navegador::llamadas_en_curso(*s) == 2; })) << "hoy waits its turn";
   // The set-apart call is answered while the slow one still holds its turn.
   Respuesta r = llamar(principal(), R"(["traer_tasa"])", "/index.html");
   EXPECT_EQ(r.estado, 200);
@@ -515,4 +517,25 @@ TEST_F(Servidor, PararTerminaLosFlujosYDejaDeEscuchar) {
   EXPECT_EQ(pedir(url(p, "/index.html"), {galleta}).estado, 0);
 }
 
+}  // namespace
+
+namespace {
+
+// Heartbeats a minute apart.
+struct ServidorQuieto : Servidor {
+  void SetUp() override {
+    latido = 60000;
+    Servidor::SetUp();
+  }
+};
+
+TEST_F(ServidorQuieto, UnFlujoCerradoSeVeSinEsperarAlLatido) {
+  entrar();
+  Escucha vista(url(de("caja"), "/__cuadrix/eventos"), galleta);
+  ASSERT_TRUE(esperar([&] { return navegador::flujos_abiertos(*s) == 1; }));
+  vista.terminar();
+  // Seen well before the next heartbeat, a minute away, would show it.
+  EXPECT_TRUE(esperar([&] { return navegador::flujos_abiertos(*s) == 0; }));
+  EXPECT_EQ(ultimo_aviso, 0);
+}
 }  // namespace

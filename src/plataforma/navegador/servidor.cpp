@@ -66,6 +66,7 @@ struct Servidor {
   std::mutex mx_turno;
   std::condition_variable cv_turno;
   std::uint64_t siguiente = 0, atendido = 0;
+  std::atomic<int> en_curso{0};
 
   ~Servidor() { parar(*this); }
 };
@@ -162,6 +163,7 @@ void llamada(Servidor& s, Origen& o, const httplib::Request& req, httplib::Respo
     r = {{"x", std::string("Línea que no es JSON: ") + e.what()}};
   }
   if (r.is_null()) {
+    ++s.en_curso;
     bool aparte = pedido.is_array() && !pedido.empty() && pedido[0].is_string() &&
                   std::find(s.aj.aparte.begin(), s.aj.aparte.end(), pedido[0].get<std::string>()) != s.aj.aparte.end();
     if (aparte) {
@@ -176,6 +178,7 @@ void llamada(Servidor& s, Origen& o, const httplib::Request& req, httplib::Respo
       ++s.atendido;
       s.cv_turno.notify_all();
     }
+    --s.en_curso;
   }
   res.set_content(r.dump(-1, ' ', false, json::error_handler_t::replace) + "\n", "application/json; charset=utf-8");
 }
@@ -207,8 +210,17 @@ void eventos(Servidor& s, Origen& o, httplib::Response& res) {
             f->saludado = true;
             salida = "retry: 1000\n\n";
           } else {
-            s.cambio.wait_for(l, s.aj.latido,
-                              [&] { return !f->pendientes.empty() || s.parando || f->origen->retirado; });
+            // Woken every second to see whether the page has gone (its
+            // connection closed), so that a closed page is noticed at once.
+            auto hasta = std::chrono::steady_clock::now() + s.aj.latido;
+            while (!s.cambio.wait_until(l, std::min(hasta, std::chrono::steady_clock::now() + std::chrono::seconds(1)),
+                                        [&] { return !f->pendientes.empty() || s.parando || f->origen->retirado; }) &&
+                   std::chrono::steady_clock::now() < hasta) {
+              l.unlock();
+              bool vivo = sink.is_writable();
+              l.lock();
+              if (!vivo) return false;
+            }
             if (s.parando || f->origen->retirado) {
               l.unlock();
               sink.done();
@@ -434,5 +446,7 @@ std::optional<std::chrono::steady_clock::time_point> sin_flujos_desde(const Serv
   if (!s.flujos.empty()) return std::nullopt;
   return s.sin_flujos;
 }
+
+int llamadas_en_curso(const Servidor& s) { return s.en_curso; }
 
 }  // namespace navegador

@@ -12,6 +12,7 @@
 //   archivo_de_entrada(s, carpeta, destino)  writes the page that hands the secret over
 //   empujar(s, evento, datos)        one event to every open event stream
 //   flujos_abiertos(s), sin_flujos_desde(s)  the open streams, and since when there are none
+//   llamadas_en_curso(s)             bridge calls received and not yet answered
 //
 // Paths the server answers on every origin (anything else is a file):
 //   GET  /__entrar?s=<secreto>   main origin, once: sets the cookie, redirects to `destino`
@@ -94,11 +95,15 @@ std::string archivo_de_entrada(Servidor& s, const std::string& carpeta,
 void empujar(Servidor& s, const std::string& evento, const json& datos);
 
 // The number of event streams open now. A stream whose page has gone is seen
-// closed at the next write to it: the next push or heartbeat.
+// closed within about a second (its connection is looked at every second).
 int flujos_abiertos(const Servidor& s);
 
 // When the last open stream closed (or the server started, if none ever
 // opened); nullopt while one is open.
 std::optional<std::chrono::steady_clock::time_point> sin_flujos_desde(const Servidor& s);
+
+// The bridge calls received and not answered yet: running, or waiting for
+// their turn behind another.
+int llamadas_en_curso(const Servidor& s);
 
 }  // namespace navegador
