@@ -308,6 +308,11 @@ TEST_F(Servidor, LoNegadoNoLlegaYNoCambiaNada) {
        {galleta, origen_caja, json_caja, "X-Cuadrix-Documento: /datos.xlsx"}, llamada, 403},
       {"cuerpo pasado el limite", C, "POST", "/__cuadrix/llamada", {galleta, origen_caja, json_caja, doc},
        R"(["estado",")" + std::string(5000, 'a') + "\"]", 413},
+      {"cuerpo por trozos, sin longitud", P, "", "", {}, "", 411,
+       "POST /__cuadrix/llamada HTTP/1.1\r\nHost: 127.0.0.1:" + sp + "\r\n" + galleta + "\r\nOrigin: http://127.0.0.1:" +
+           sp + "\r\n" + json_caja + "\r\nX-Cuadrix-Documento: /index.html\r\nTransfer-Encoding: chunked\r\n" +
+           "Connection: close\r\n\r\n1000\r\n[\"hoy\"" + std::string(4090, ' ') + "\r\n1000\r\n" + std::string(4095, ' ') + "]" +
+           "\r\n0\r\n\r\n"},
       {"otro metodo", P, "PUT", "/index.html", {galleta}, "", 405},
       {"POST a un archivo", P, "POST", "/index.html", {galleta, "Origin: http://127.0.0.1:" + sp, json_caja}, "[]", 405},
       {"..", C, "GET", "/../otra/vista.html", {galleta}, "", 404},

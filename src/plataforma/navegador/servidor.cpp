@@ -119,6 +119,12 @@ httplib::Server::HandlerResponse filtrar(Servidor& s, Origen& o, const httplib::
     negar(res, 403, "Solicitud no permitida.\n");
     return R::Handled;
   }
+  // The library bounds a body by its Content-Length only: a body sent in
+  // chunks would be read whole, however large. Pages always send a length.
+  if (req.has_header("Transfer-Encoding")) {
+    negar(res, 411, "Solicitud no permitida.\n");
+    return R::Handled;
+  }
   if (req.method == "GET" || req.method == "HEAD") return R::Unhandled;
   if (req.method != "POST" || req.path != "/__cuadrix/llamada") {
     negar(res, 405, "Solicitud no permitida.\n");
@@ -155,6 +161,7 @@ json atender(Servidor& s, const json& llamada, const std::string& documento) {
 void llamada(Servidor& s, Origen& o, const httplib::Request& req, httplib::Response& res) {
   std::string documento = documento_de(s, o, req);
   if (documento.empty()) return negar(res, 403, "Solicitud no permitida.\n");
+  if (req.body.size() > s.aj.max_cuerpo) return negar(res, 413, "Solicitud demasiado grande.\n");
   json r;
   json pedido;
   try {
