@@ -503,7 +503,8 @@ TEST_F(Servidor, RefrescarAbreLasNuevasYCierraLasQueYaNoEstan) {
   navegador::refrescar(*s);
   EXPECT_EQ(de("otra"), 0);
   vista.hilo.join();  // its stream ended from the server's side
-  EXPECT_EQ(navegador::flujos_abiertos(*s), 0);
+  // The connection closes a moment before the server counts the stream gone.
+  EXPECT_TRUE(esperar([&] { return navegador::flujos_abiertos(*s) == 0; }));
   EXPECT_EQ(pedir(url(o, "/vista.html"), {galleta}).estado, 0) << "nobody listens there any more";
   ASSERT_GT(de("nueva"), 0);
   EXPECT_EQ(pedir(url(de("nueva"), "/vista.html"), {galleta}).estado, 200);
