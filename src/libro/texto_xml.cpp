@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "comun/hex.h"
 #include "comun/texto.h"
 
 namespace libro {
@@ -32,19 +33,12 @@ unsigned leer_utf8(const std::string& s, size_t i, size_t& largo) {
   return cp;
 }
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The value of an escape "_xHHHH_" starting at s[i]; -1 when there is none.
 long escape_en(const std::string& s, size_t i) {
   if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
   long v = 0;
   for (size_t k = i + 2; k < i + 6; ++k) {
-    int h = hex(s[k]);
+    int h = comun::valor_hex(s[k]);
     if (h < 0) return -1;
     v = v * 16 + h;
   }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <typeinfo>
 
+#include "comun/hex.h"
 #include "puente/api.h"
 #include "plataforma/plataforma.h"
 #include "comun/json_estricto.h"
@@ -112,13 +113,6 @@ json de_la_pagina(const json& respuesta) {
   return comun::analizar_json(sin_mitades(respuesta.get<std::string>()));
 }
 
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string sin_mitades(const std::string& s) {
@@ -127,7 +121,7 @@ std::string sin_mitades(const std::string& s) {
     if (i + 6 > s.size() || s[i] != '\\' || s[i + 1] != 'u') return false;
     unsigned v = 0;
     for (size_t k = i + 2; k < i + 6; ++k) {
-      int h = hex(s[k]);
+      int h = comun::valor_hex(s[k]);
       if (h < 0) return false;
       v = v * 16 + static_cast<unsigned>(h);
     }

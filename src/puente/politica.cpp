@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "comun/hex.h"
 #include "servicios/escritorio.h"
 
 namespace fs = std::filesystem;
@@ -14,13 +15,6 @@ const char* const POLITICA_DE_CONTENIDO =
 namespace {
 
 bool empieza(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
-
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -37,8 +31,8 @@ std::string ruta_de_uri(const std::string& uri) {
   std::string r;
   for (size_t i = 0; i < cuerpo.size(); ++i) {
     if (cuerpo[i] == '%') {
-      int a = i + 2 < cuerpo.size() ? hex(cuerpo[i + 1]) : -1;
-      int b = a >= 0 ? hex(cuerpo[i + 2]) : -1;
+      int a = i + 2 < cuerpo.size() ? comun::valor_hex(cuerpo[i + 1]) : -1;
+      int b = a >= 0 ? comun::valor_hex(cuerpo[i + 2]) : -1;
       if (a < 0 || b < 0) return "";
       char c = static_cast<char>(a * 16 + b);
       if (c == '\0') return "";

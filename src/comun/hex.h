@@ -1,0 +1,16 @@
+// One hexadecimal digit's value, for the readers of %XX, \uXXXX and _xHHHH_
+// escapes.
+//
+//   valor_hex(c)   0..15 for 0-9, a-f, A-F; -1 for any other character
+#pragma once
+
+namespace comun {
+
+constexpr int valor_hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace comun
