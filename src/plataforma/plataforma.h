@@ -20,6 +20,12 @@
 //   windows_en_claro()           the desktop's colour scheme is light
 //   tomar_movimiento(), cierre_pedido()   what a call asked of a window that does not exist
 //                                (the headless bridge driver reports it)
+//   Frente, usar(f)              the front end's table of the window functions, chosen at start
+//
+// The window functions are answered by one front end, chosen at run time: each
+// front end fills a Frente (a table of plain function pointers) and the start
+// picks one with usar(). The desktop functions (abrir_uri, abrir_en_navegador,
+// windows_en_claro) need no window and are shared by every front end.
 #pragma once
 #include <functional>
 #include <string>
@@ -178,5 +184,34 @@ bool windows_en_claro();
 std::string tomar_movimiento();
 // True once cerrar_ventana() was asked for.
 bool cierre_pedido();
+
+// One front end's answers to the window functions above, with their meaning.
+// Every entry must be set.
+struct Frente {
+  const char* nombre;
+  void (*identidad)(const std::string& nombre);
+  bool (*iniciar)(int& argc, char**& argv);
+  void (*crear_ventana)(const Ventana& v);
+  void (*ejecutar)(std::function<void()> al_arrancar);
+  void (*cargar)(const std::string& url);
+  void (*cerrar_ventana)();
+  void (*al_frente)();
+  void (*lanzar)(const std::string& js);
+  json (*evaluar)(const std::string& js, int espera_ms);
+  Eleccion (*elegir_archivo)(const std::string& titulo, const std::vector<Filtro>& filtros);
+  bool (*preguntar)(const std::string& titulo, const std::string& texto, const std::string& si,
+                    const std::string& no);
+  std::string (*copiar)(const std::string& texto);
+  std::string (*tomar_movimiento)();
+  bool (*cierre_pedido)();
+};
+
+// Makes `f` the front end that answers the window functions from now on. Call
+// it at start, before any of them; `f` must live for the whole run. Without a
+// call the build's default front end answers (GTK where it is built).
+void usar(const Frente& f);
+
+// The front end that answers now.
+const Frente& frente();
 
 }  // namespace plataforma

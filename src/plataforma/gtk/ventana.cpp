@@ -25,10 +25,11 @@
 #include <thread>
 #include <utility>
 
-#include "plataforma/plataforma.h"
+#include "plataforma/gtk/frente_gtk.h"
 #include "comun/json_estricto.h"
 
 namespace plataforma {
+namespace gtk {
 
 namespace {
 
@@ -785,5 +786,26 @@ std::string tomar_movimiento() {
 }
 
 bool cierre_pedido() { return CIERRE; }
+
+}  // namespace gtk
+
+const Frente& frente_gtk() {
+  static const Frente f{"gtk",
+                        gtk::identidad,
+                        gtk::iniciar,
+                        gtk::crear_ventana,
+                        gtk::ejecutar,
+                        gtk::cargar,
+                        gtk::cerrar_ventana,
+                        gtk::al_frente,
+                        gtk::lanzar,
+                        gtk::evaluar,
+                        gtk::elegir_archivo,
+                        gtk::preguntar,
+                        gtk::copiar,
+                        gtk::tomar_movimiento,
+                        gtk::cierre_pedido};
+  return f;
+}
 
 }  // namespace plataforma
