@@ -27,6 +27,7 @@ Banderas banderas(const std::vector<std::string>& args) {
     if (a == "--puente") b.puente = true;
     if (a == "--version") b.version = true;
     if (a == "--help") b.ayuda = true;
+    if (a == "--navegador") b.navegador = true;
   }
   if (b.probar) b.depurar = false;
   return b;
@@ -44,6 +45,9 @@ std::string texto_ayuda() {
          "  --probar    ejecuta la autoprueba en la ventana y escribe su informe\n"
          "  --puente    atiende las llamadas de las páginas por la entrada y la salida\n"
          "              estándar, una por línea en JSON, sin ventana\n"
+         "  --navegador muestra las páginas en el navegador del sistema (Chromium,\n"
+         "              Chrome o Edge) en vez de la ventana propia; la variable\n"
+         "              CUADRIX_NAVEGADOR puede nombrar otro navegador\n"
          "  --version   muestra la versión y termina\n"
          "  --help      muestra esta ayuda y termina\n"
          "\n"
@@ -121,6 +125,83 @@ std::string guion_del_puente(const std::vector<std::string>& operaciones, const 
          "})();\n";
 }
 
+// The browser's bridge: the same window.cuadrix.api over the local server. At
+// its document's start it keeps the fetch function, the JSON writer and reader
+// and this document's path, which names the calling page to the server (the
+// server reads it inside the folder of the origin called, so a page can name
+// only a page of its own template). Only the top frame of a page served over
+// http gets it. The event stream carries what the program asks of the page:
+// `cargar` (go to an address), `lanzar` and `evaluar` (run a script; the value
+// of an evaluation comes back as the call "__valor"), `al_frente` and `cerrar`.
+// window.cuadrix.plantilla() answers the id of the calling page's template.
+std::string guion_del_puente_navegador(const std::vector<std::string>& operaciones) {
+  json nombres = operaciones;
+  return "(function () {\n"
+         "  'use strict';\n"
+         "  if (window.cuadrix || location.protocol !== 'http:' || window.top !== window) return;\n"
+         "  var buscar = window.fetch.bind(window), escribir = JSON.stringify, leer = JSON.parse,\n"
+         "      copiar = Function.prototype.call.bind(Array.prototype.slice),\n"
+         "      tiene = Function.prototype.call.bind(Object.prototype.hasOwnProperty),\n"
+         "      llamar_con = Function.prototype.call.bind(Function.prototype.call),\n"
+         "      entonces = Promise.prototype.then, rechazar = Promise.reject.bind(Promise),\n"
+         "      resolver = Promise.resolve.bind(Promise), evaluar = window.eval,\n"
+         "      Fallo = Error, Texto = String, congelar = Object.freeze, definir = Object.defineProperty,\n"
+         "      Fuente = window.EventSource, documento = location.pathname, ir = location.assign.bind(location);\n"
+         "  function fallo(t) { var e = new Fallo(Texto(t)); e.name = 'Cuadrix';\n"
+         "    e.toString = function () { return e.message; }; return e; }\n"
+         "  function enviar(texto) {\n"
+         "    return llamar_con(entonces, buscar('/__cuadrix/llamada', { method: 'POST', body: texto,\n"
+         "        credentials: 'same-origin', cache: 'no-store',\n"
+         "        headers: { 'Content-Type': 'application/json', 'X-Cuadrix-Documento': documento } }),\n"
+         "      function (r) {\n"
+         "        if (!r.ok) throw fallo('El programa no aceptó la llamada (' + r.status + ').');\n"
+         "        return r.text();\n"
+         "      });\n"
+         "  }\n"
+         "  function llamar(op, args) {\n"
+         "    var texto;\n"
+         "    try { texto = escribir(args); } catch (e) { return rechazar(fallo(e && e.message)); }\n"
+         "    if (typeof texto !== 'string') return rechazar(fallo('Esos datos no se pueden enviar al programa.'));\n"
+         "    texto = '[' + escribir(op) + (texto === '[]' ? '' : ',' + texto.slice(1, -1)) + ']';\n"
+         "    return llamar_con(entonces, enviar(texto), function (t) {\n"
+         "      var r = leer(t);\n"
+         "      if (tiene(r, 'x')) throw fallo(r.x);\n"
+         "      return r.r;\n"
+         "    }, function (e) { throw fallo(e && e.message || e); });\n"
+         "  }\n"
+         "  var api = {};\n"
+         "  " +
+         nombres.dump() +
+         ".forEach(function (n) {\n"
+         "    api[n] = function () { return llamar(n, copiar(arguments)); };\n"
+         "  });\n"
+         "  definir(window, 'cuadrix', { value: congelar({ api: congelar(api),\n"
+         "    plantilla: function () { return llamar('__plantilla', []); } }), enumerable: true });\n"
+         "  function valor(id, v) {\n"
+         "    var t; try { t = escribir(v === undefined ? null : v); } catch (e) { t = 'null'; }\n"
+         "    llamar('__valor', [id, { r: leer(typeof t === 'string' ? t : 'null') }]);\n"
+         "  }\n"
+         "  var fuente = new Fuente('/__cuadrix/eventos');\n"
+         "  function al(evento, f) {\n"
+         "    fuente.addEventListener(evento, function (m) { var d; try { d = leer(m.data); } catch (e) { return; } f(d); });\n"
+         "  }\n"
+         "  al('cargar', function (d) {\n"
+         "    var a = new URL(d.url), h = new URL(location.href);\n"
+         "    if (a.origin === h.origin && a.pathname === h.pathname && a.search === h.search) {\n"
+         "      location.hash = a.hash; llamar('__listo', []);\n"
+         "    } else ir(d.url);\n"
+         "  });\n"
+         "  al('lanzar', function (d) { try { evaluar(d.js); } catch (e) {} });\n"
+         "  al('evaluar', function (d) {\n"
+         "    llamar_con(entonces, llamar_con(entonces, resolver(null), function () { return evaluar(d.js); }),\n"
+         "      function (v) { valor(d.id, v); },\n"
+         "      function (e) { llamar('__valor', [d.id, { x: Texto(e && e.message || e) }]); });\n"
+         "  });\n"
+         "  al('al_frente', function () { window.focus(); });\n"
+         "  al('cerrar', function () { fuente.close(); window.close(); });\n"
+         "})();\n";
+}
+
 namespace {
 
 std::string leer(const std::string& ruta) {
@@ -130,7 +211,7 @@ std::string leer(const std::string& ruta) {
 
 }  // namespace
 
-plataforma::Ventana ventana(bool depurar) {
+plataforma::Ventana ventana(bool depurar, bool navegador) {
   plataforma::Ventana v;
   v.titulo = "Cuadrix";
   v.url = url_lanzador();
@@ -148,7 +229,8 @@ plataforma::Ventana ventana(bool depurar) {
   poner_politica(v, std::move(carpetas), registro::vistas_reales);
   v.manejador = MANEJADOR;
   v.clave = clave_nueva();
-  v.guiones.push_back(guion_del_puente(API::operaciones(), v.clave));
+  v.guiones.push_back(navegador ? guion_del_puente_navegador(API::operaciones())
+                                : guion_del_puente(API::operaciones(), v.clave));
   for (const char* kit : {"web/ui/numeros.js", "web/ui/kit.js", "web/ui/barra.js"}) {
     std::string s = leer(recurso(kit));
     if (!s.empty()) v.guiones.push_back(s);
@@ -167,6 +249,14 @@ plataforma::Ventana ventana(bool depurar) {
   v.aparte = {"traer_tasa", "instalar_elegir", "instalar_soltado", "abrir_url"};
   v.dejar_cerrar = dejar_cerrar;
   v.antes_de_cerrar = ultima_escritura;
+  v.web = recurso("web");
+  v.plantillas = [] {
+    std::vector<std::pair<std::string, std::string>> r;
+    registro::Candado c(registro::cerrojo());
+    for (const auto& id : registro::PLANTILLAS.orden)
+      if (const auto* e = registro::PLANTILLAS.buscar(id)) r.emplace_back(id, e->dir);
+    return r;
+  };
   return v;
 }
 

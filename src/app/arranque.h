@@ -3,7 +3,8 @@
 //
 //   banderas(args)              which flags the arguments hold (matched whole)
 //   guion_del_puente(op, clave) the script that gives pages window.cuadrix.api
-//   ventana(depurar)            the settings of the program's one window
+//   guion_del_puente_navegador(op)  the same for the browser front end
+//   ventana(depurar, navegador) the settings of the program's one window
 #pragma once
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct Banderas {
   bool puente = false;   // "--puente": the bridge on standard input/output, no window
   bool version = false;  // "--version": print the version and end
   bool ayuda = false;    // "--help": print the flags and end
+  bool navegador = false;  // "--navegador": the pages in the system's browser
 };
 
 // "Cuadrix <version>".
@@ -39,6 +41,11 @@ inline const char* const MANEJADOR = "cuadrix";
 // each call posts [clave, marca, documento, name, [args]].
 std::string guion_del_puente(const std::vector<std::string>& operaciones, const std::string& clave);
 
+// The bridge script for the browser front end: the same window.cuadrix.api,
+// each call a POST to the local server, and the server's pushes followed
+// through an event stream.
+std::string guion_del_puente_navegador(const std::vector<std::string>& operaciones);
+
 // A fresh random key for the bridge's messages (hex digits).
 std::string clave_nueva();
 
@@ -46,11 +53,13 @@ std::string clave_nueva();
 // skin's colour, the launcher page's view URL, the bridge script followed by
 // the page kit's kit.js and barra.js and its base.css from the resource folder,
 // and the pages allowed: the resource folder's web/ and the templates folder.
+// With `navegador` the bridge script is the browser's, and the window names
+// the pages' folder and the catalogued templates for the server to serve.
 // Calls reach what their document may (llamadas.h); the exchange rate, the
 // file dialog, installs (which may ask the user) and web addresses (which ask
 // the user) run apart from the other calls.
 // Closing asks first when a form holds typed, unsaved input (cierre_formulario.h),
 // then makes one last write of unsaved templates (cierre.h).
-plataforma::Ventana ventana(bool depurar);
+plataforma::Ventana ventana(bool depurar, bool navegador = false);
 
 }  // namespace app

@@ -16,6 +16,7 @@
 #include "app/instancia.h"
 #include "app/memoria.h"
 #include "plataforma/plataforma.h"
+#include "plataforma/navegador/frente_navegador.h"
 #include "prueba/prueba.h"
 #include "puente/puente.h"
 #include "puente/vistas.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     static char bufer[1 << 16];
     std::setvbuf(protocolo, bufer, _IOFBF, sizeof bufer);
   } else {
+    if (b.navegador) plataforma::usar(plataforma::frente_navegador());
     plataforma::identidad("Orvana.Cuadrix");
   }
 
@@ -125,14 +127,15 @@ int main(int argc, char** argv) {
   }
 
   if (!plataforma::iniciar(argc, argv)) {
-    std::fprintf(stderr, "No puedo abrir la ventana de Cuadrix: no hay pantalla disponible.\n");
+    // The browser front end has said which browser it looked for.
+    if (!b.navegador) std::fprintf(stderr, "No puedo abrir la ventana de Cuadrix: no hay pantalla disponible.\n");
     return 1;
   }
   // The toolkit has just set the locale from the desktop. Numbers are written
   // and read with a point in every file and reply, whatever the desktop's
   // language: only the program's texts and dates follow the user's locale.
   std::setlocale(LC_NUMERIC, "C");
-  plataforma::Ventana v = app::ventana(b.depurar);
+  plataforma::Ventana v = app::ventana(b.depurar, b.navegador);
   if (b.probar) {
     // The self-test closes by itself: it asks nothing, and its last write
     // only reports.

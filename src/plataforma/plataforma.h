@@ -29,6 +29,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "comun/json.h"
@@ -94,6 +95,11 @@ struct Ventana {
   // user; false keeps the window open, with nothing written or asked besides.
   // A close that may not wait for the user (a signal) does not run it.
   std::function<bool()> dejar_cerrar;
+  // For a front end that serves the pages itself (the browser's): the folder
+  // of the program's own pages, and the catalogued templates (id and folder),
+  // asked again at each move.
+  std::string web;
+  std::function<std::vector<std::pair<std::string, std::string>>()> plantillas;
 };
 
 // Sets the program's name and class (the window's WM_CLASS), which desktops

@@ -123,6 +123,13 @@
     if (pidPromesa) return pidPromesa;
     var propio = raiz.getAttribute('data-plantilla');
     if (propio) return (pidPromesa = Promise.resolve(propio));
+    // In the browser each template has an origin of its own, and the program
+    // says whose a page is.
+    if (window.cuadrix && window.cuadrix.plantilla) {
+      pidPromesa = window.cuadrix.plantilla();
+      pidPromesa.catch(function () { pidPromesa = null; });
+      return pidPromesa;
+    }
     // No id on the page: find the template whose folder holds this page.
     // A template's workbook lies in its folder or below it.
     var aqui = carpetaDe(decodeURIComponent(location.pathname));

@@ -1,0 +1,112 @@
+#include "plataforma/navegador/direcciones.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+
+#include "comun/rutas.h"
+#include "plataforma/navegador/archivos.h"
+
+namespace navegador {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool empieza(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+
+// The path of a file: URI and what follows it (query, fragment); nullopt-like
+// empty path when it is none.
+std::string ruta_de(const std::string& uri, std::string& resto) {
+  if (!empieza(uri, "file://")) return "";
+  std::string r = uri.substr(7);
+  if (r.empty() || r[0] != '/') return "";  // a host other than the empty one
+  size_t corte = r.find_first_of("?#");
+  resto = corte == std::string::npos ? "" : r.substr(corte);
+  auto d = decodificar_ruta(r.substr(0, corte));
+  if (!d || d->find('\0') != std::string::npos) return "";
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::path(*d), ec);
+  return ec ? fs::path(*d).lexically_normal().string() : p.string();
+}
+
+// The part of `ruta` below `carpeta` ("/" first), or "" when outside.
+std::string debajo(const std::string& ruta, const std::string& carpeta) {
+  if (carpeta.empty() || carpeta == "/") return "";
+  if (!empieza(ruta, carpeta) || ruta.size() <= carpeta.size() + 1 || ruta[carpeta.size()] != '/') return "";
+  return ruta.substr(carpeta.size());
+}
+
+}  // namespace
+
+std::string direccion_http(const std::string& uri, const Origenes& origenes) {
+  std::string resto;
+  std::string ruta = ruta_de(uri, resto);
+  if (ruta.empty()) return "";
+  // The deepest folder wins: a template folder inside the pages' folder is
+  // its own origin.
+  const Servido* mejor = nullptr;
+  for (const auto& o : origenes)
+    if (o.puerto > 0 && !debajo(ruta, o.carpeta).empty() && (!mejor || o.carpeta.size() > mejor->carpeta.size()))
+      mejor = &o;
+  if (!mejor) return "";
+  // The same percent-encoding as the file URI, without the folder's part.
+  std::string camino = comun::uri_de_archivo(ruta).substr(comun::uri_de_archivo(mejor->carpeta).size());
+  return "http://127.0.0.1:" + std::to_string(mejor->puerto) + camino + resto;
+}
+
+std::string plantilla_de(const std::string& documento, const Origenes& origenes) {
+  std::string resto;
+  std::string ruta = ruta_de(documento, resto);
+  if (ruta.empty()) return "";
+  const Servido* mejor = nullptr;
+  for (const auto& o : origenes)
+    if (!debajo(ruta, o.carpeta).empty() && (!mejor || o.carpeta.size() > mejor->carpeta.size())) mejor = &o;
+  return mejor ? mejor->id : "";
+}
+
+std::string politica_http(const std::string& politica) {
+  std::string r;
+  size_t i = 0;
+  while (i < politica.size()) {
+    bool inicio = i == 0 || politica[i - 1] == ' ';
+    if (inicio && politica.compare(i, 5, "file:") == 0 && (i + 5 == politica.size() || politica[i + 5] == ' ' || politica[i + 5] == ';')) {
+      r += "'self'";
+      i += 5;
+    } else {
+      r += politica[i++];
+    }
+  }
+  return r;
+}
+
+std::vector<std::string> argumentos_navegador(const std::string& programa, const std::string& uri,
+                                              const std::string& perfil, int puerto_cerrado) {
+  return {programa,
+          "--app=" + uri,
+          "--window-size=1420,940",
+          "--user-data-dir=" + perfil,
+          "--no-first-run",
+          "--no-default-browser-check",
+          "--password-store=basic",
+          "--class=Orvana.Cuadrix",
+          // Loopback names bypass a proxy unless "<-loopback>" takes that
+          // away; then only the program's own address is reached directly.
+          "--proxy-server=http://127.0.0.1:" + std::to_string(puerto_cerrado),
+          "--proxy-bypass-list=<-loopback>;127.0.0.1",
+          "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"};
+}
+
+std::string perfil_de(const std::string& cache, const std::string& casa) {
+  // FNV-1a: stable from run to run and build to build.
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : casa) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  return cache + "/cuadrix/navegador-" + hex;
+}
+
+}  // namespace navegador

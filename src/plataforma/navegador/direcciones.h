@@ -1,0 +1,49 @@
+// The browser window's addresses and command line, as plain functions over
+// texts: which http address shows a page file, and how the browser is started.
+//
+//   Origenes                             the served folders and their ports
+//   direccion_http(uri, origenes)        the http address of a file: page, or ""
+//   plantilla_de(documento, origenes)    the template whose folder holds a page
+//   politica_http(politica)              a window policy written for file: pages, for http origins
+//   argumentos_navegador(n, uri, perfil, proxy)  a Chromium-family browser's command line
+//   perfil_de(cache, casa)               the browser profile folder of a home folder
+#pragma once
+#include <string>
+#include <vector>
+
+namespace navegador {
+
+// One served folder: the program's pages (id "") or a template's folder, both
+// absolute with their links resolved, and the port of its origin.
+struct Servido {
+  std::string id;
+  std::string carpeta;
+  int puerto = 0;
+};
+using Origenes = std::vector<Servido>;
+
+// The address on 127.0.0.1 that serves the page `uri` (a file: URI, query and
+// fragment kept): the origin whose folder holds the file, links resolved, and
+// the path below it. "" when no origin serves it or `uri` is no file: URI.
+std::string direccion_http(const std::string& uri, const Origenes& origenes);
+
+// The id of the template whose folder holds the page `documento` (a file: URI
+// as the server gives it); "" for the program's own pages or none.
+std::string plantilla_de(const std::string& documento, const Origenes& origenes);
+
+// `politica` (a Content-Security-Policy for file: pages) with every "file:"
+// source written as 'self': the same rule for a page of an http origin.
+std::string politica_http(const std::string& politica);
+
+// The command line of a Chromium-family browser `programa` showing `uri` as
+// an app window (no tabs, no address bar) of 1420 x 940 on the profile
+// `perfil`, reaching nothing but 127.0.0.1: every other connection goes to the
+// refusing proxy on 127.0.0.1:`puerto_cerrado` and no other name resolves.
+std::vector<std::string> argumentos_navegador(const std::string& programa, const std::string& uri,
+                                              const std::string& perfil, int puerto_cerrado);
+
+// "<cache>/cuadrix/navegador-<16 hex digits of a hash of casa>": one browser
+// profile per home folder, the same at every run.
+std::string perfil_de(const std::string& cache, const std::string& casa);
+
+}  // namespace navegador
