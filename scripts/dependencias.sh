@@ -13,6 +13,7 @@ libreoffice-calc
 openssl python3 zip imagemagick
 time x11-utils libx11-dev locales
 librsvg2-bin librsvg2-common lintian desktop-file-utils appstream
+chromium
 "
 
 # The shops' own desktop language, under which the window and the self-test

@@ -134,6 +134,8 @@ std::string guion_del_puente(const std::vector<std::string>& operaciones, const 
 // `cargar` (go to an address), `lanzar` and `evaluar` (run a script; the value
 // of an evaluation comes back as the call "__valor"), `al_frente` and `cerrar`.
 // window.cuadrix.plantilla() answers the id of the calling page's template.
+// instalar_elegir picks the package with the page's file input (no native
+// dialog here) and sends it through instalar_soltado.
 std::string guion_del_puente_navegador(const std::vector<std::string>& operaciones) {
   json nombres = operaciones;
   return "(function () {\n"
@@ -175,6 +177,24 @@ std::string guion_del_puente_navegador(const std::vector<std::string>& operacion
          ".forEach(function (n) {\n"
          "    api[n] = function () { return llamar(n, copiar(arguments)); };\n"
          "  });\n"
+         "  // The program has no file dialog here: the page's own file input picks the\n"
+         "  // package, which goes as a dropped one does.\n"
+         "  api.instalar_elegir = function () {\n"
+         "    return new Promise(function (resolver, rechazar) {\n"
+         "      var e = document.createElement('input');\n"
+         "      e.type = 'file'; e.accept = '.zip,application/zip';\n"
+         "      e.addEventListener('cancel', function () { resolver({ ok: false, cancelado: true }); });\n"
+         "      e.addEventListener('change', function () {\n"
+         "        var a = e.files && e.files[0];\n"
+         "        if (!a) return resolver({ ok: false, cancelado: true });\n"
+         "        var l = new FileReader();\n"
+         "        l.onload = function () { resolver(llamar('instalar_soltado', [a.name, l.result])); };\n"
+         "        l.onerror = function () { rechazar(fallo('No pude leer el archivo ' + a.name + '.')); };\n"
+         "        l.readAsDataURL(a);\n"
+         "      });\n"
+         "      e.click();\n"
+         "    });\n"
+         "  };\n"
          "  definir(window, 'cuadrix', { value: congelar({ api: congelar(api),\n"
          "    plantilla: function () { return llamar('__plantilla', []); } }), enumerable: true });\n"
          "  function valor(id, v) {\n"

@@ -25,7 +25,13 @@ std::string linea_de(pid_t pid) {
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-bool vivo(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
+// Running: it exists and is not a zombie that waits for its parent.
+bool vivo(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t fin = stat.rfind(") ");
+  return fin != std::string::npos && fin + 2 < stat.size() && stat[fin + 2] != 'Z' && stat[fin + 2] != 'X';
+}
 
 }  // namespace
 
@@ -65,8 +71,7 @@ void terminar_dueno_del_perfil(const std::string& perfil) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   if (vivo(static_cast<pid_t>(pid))) kill(static_cast<pid_t>(pid), SIGKILL);
   limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (vivo(static_cast<pid_t>(pid)) && !linea_de(static_cast<pid_t>(pid)).empty() &&
-         std::chrono::steady_clock::now() < limite)
+  while (vivo(static_cast<pid_t>(pid)) && std::chrono::steady_clock::now() < limite)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 

@@ -54,6 +54,7 @@ constexpr auto SIN_PAGINA = std::chrono::seconds(10);
 Ventana AJUSTES;
 std::shared_ptr<navegador::Servidor> SERVIDOR;
 pid_t NAVEGADOR = -1;
+std::string ENTRADA;  // the entry page's file, removed at the end
 std::atomic<bool> VIVA{false};
 std::atomic<bool> CIERRE{false};
 std::atomic<bool> INICIADO{false};
@@ -325,9 +326,8 @@ void crear_ventana(const Ventana& v) {
   std::string destino = navegador::direccion_http(v.url, origenes());
   std::string prefijo = "http://127.0.0.1:" + std::to_string(navegador::puerto(*SERVIDOR));
   destino = destino.rfind(prefijo, 0) == 0 ? destino.substr(prefijo.size()) : "/index.html";
-  std::string entrada =
-      navegador::archivo_de_entrada(*SERVIDOR, carpeta_cache() + "/cuadrix/entrada", destino);
-  std::string uri = comun::uri_de_archivo(entrada);
+  ENTRADA = navegador::archivo_de_entrada(*SERVIDOR, carpeta_cache() + "/cuadrix/entrada", destino);
+  std::string uri = comun::uri_de_archivo(ENTRADA);
 
   Programa p = buscar_navegador();
   std::vector<std::string> args;
@@ -402,6 +402,7 @@ void ejecutar(std::function<void()> al_arrancar) {
   }
   navegador::terminar(NAVEGADOR);
   if (SERVIDOR) navegador::parar(*SERVIDOR);
+  if (!ENTRADA.empty()) unlink(ENTRADA.c_str());
 }
 
 void cargar(const std::string& url) {
