@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <clocale>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -304,6 +305,8 @@ bool iniciar(int&, char**&) {
                    "navegador (recibe la dirección que debe abrir).\n");
     return false;
   }
+  // As the GTK front end does when it connects: the desktop's locale.
+  std::setlocale(LC_ALL, "");
   INICIADO = true;
   return true;
 }
