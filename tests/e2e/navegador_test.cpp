@@ -189,7 +189,7 @@ TEST(Navegador, CerrarElNavegadorTerminaElProgramaTrasSuUltimaEscritura) {
 (async function () {
   var api = window.cuadrix.api;
   await api.fila_guardar('a', 'Datos', { nota: 'antes de cerrar' });
-  await api.guardar_config('a', 'informe_lista', 'true');
+  await api.guardar_config('a', 'informe_lista', JSON.stringify({ filas: 1 }));
 })();
 </script>)");
   auto p = e.arrancar();

@@ -203,8 +203,9 @@ TEST_F(Servidor, LaEntradaCambiaElSecretoPorUnaGalletaUnaSolaVez) {
 
   EXPECT_EQ(pedir(url(principal(), "/index.html")).estado, 403);  // before the trade
   Respuesta r = entrar();
-  EXPECT_EQ(r.estado, 303);
-  EXPECT_EQ(r["location"], "/index.html#tema=claro");
+  EXPECT_EQ(r.estado, 200);
+  EXPECT_NE(r.cuerpo.find("<meta http-equiv=\"refresh\" content=\"0;url=/index.html#tema=claro\">"), std::string::npos)
+      << r.cuerpo;
   std::string c = r["set-cookie"];
   EXPECT_NE(c.find("HttpOnly"), std::string::npos) << c;
   EXPECT_NE(c.find("SameSite=Strict"), std::string::npos) << c;

@@ -145,9 +145,27 @@ void entrar(Servidor& s, const httplib::Request& req, httplib::Response& res) {
     return;
   }
   res.set_header("Set-Cookie", s.nombre_galleta + "=" + s.testigo + "; HttpOnly; SameSite=Strict; Path=/");
-  std::lock_guard<std::mutex> l(s.mx);
-  res.status = 303;
-  res.set_header("Location", s.destino);
+  // Not an HTTP redirect: the browser counts a redirect in a navigation that
+  // began at the file: entry page as cross-site, and would not send the
+  // SameSite=Strict cookie to `destino`. A move that this page makes is
+  // same-site.
+  std::string destino;
+  {
+    std::lock_guard<std::mutex> l(s.mx);
+    destino = s.destino;
+  }
+  std::string atributo;
+  for (char c : destino) {
+    if (c == '&') atributo += "&amp;";
+    else if (c == '"') atributo += "&quot;";
+    else if (c == '<') atributo += "&lt;";
+    else atributo += c;
+  }
+  res.status = 200;
+  res.set_content("<!doctype html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">"
+                  "<meta http-equiv=\"refresh\" content=\"0;url=" + atributo + "\"><title>Cuadrix</title></head>"
+                  "<body></body></html>\n",
+                  "text/html; charset=utf-8");
 }
 
 json atender(Servidor& s, const json& llamada, const std::string& documento) {

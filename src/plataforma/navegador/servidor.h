@@ -15,7 +15,8 @@
 //   llamadas_en_curso(s)             bridge calls received and not yet answered
 //
 // Paths the server answers on every origin (anything else is a file):
-//   GET  /__entrar?s=<secreto>   main origin, once: sets the cookie, redirects to `destino`
+//   GET  /__entrar?s=<secreto>   main origin, once: sets the cookie and a page that moves on to
+//                                `destino` (a move of its own, so that the cookie goes along)
 //   POST /__cuadrix/llamada       a bridge call: the JSON array, Origin of this origin,
 //                                 Content-Type application/json, and the header
 //                                 X-Cuadrix-Documento with the calling page's path

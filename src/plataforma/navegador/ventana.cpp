@@ -70,6 +70,11 @@ bool CONECTADA = false;   // a page has been connected at least once
 // of a page that only changed its fragment): the leaving page would lose them.
 bool ESPERANDO_PAGINA = true;  // true until the first page connects
 std::vector<std::pair<std::string, json>> EN_ESPERA;
+// The address of the last move until a page says it shows it ("__listo"):
+// sent again to every page that connects, since the page the move was sent
+// to may not have been connected yet (a page that is the address already
+// only answers).
+std::string PENDIENTE;
 struct Espera {
   bool listo = false;
   json valor;
@@ -149,6 +154,10 @@ json atender(const json& llamada, const std::string& documento) {
       return {{"r", nullptr}};
     }
     if (op == "__listo") {
+      {
+        std::lock_guard<std::mutex> l(M);
+        PENDIENTE.clear();
+      }
       pagina_lista();
       return {{"r", nullptr}};
     }
@@ -165,14 +174,20 @@ json atender(const json& llamada, const std::string& documento) {
 void al_cambiar_flujos(int abiertos) {
   static int antes = 0;
   bool nuevo;
+  std::string mover;
   {
     std::lock_guard<std::mutex> l(M);
     nuevo = abiertos > antes;
     antes = abiertos;
     if (abiertos > 0) CONECTADA = true;
+    mover = PENDIENTE;
     CV.notify_all();
   }
-  if (nuevo) pagina_lista();
+  if (!nuevo) return;
+  if (mover.empty())
+    pagina_lista();
+  else if (SERVIDOR)
+    navegador::empujar(*SERVIDOR, "cargar", {{"url", mover}});
 }
 
 // A loopback port held without listening: the browser's proxy, which refuses
@@ -417,6 +432,7 @@ void cargar(const std::string& url) {
   if (http.empty()) return;
   std::lock_guard<std::mutex> l(M);
   ESPERANDO_PAGINA = true;
+  PENDIENTE = http;
   empujar_bloqueado("cargar", {{"url", http}});
 }
 
