@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "carpeta_prueba.h"
@@ -24,6 +26,13 @@ pid_t en_perfil(const std::string& perfil) {
     execl("/bin/sh", "/bin/sh", "-c", "while :; do sleep 1; done", ("--user-data-dir=" + perfil).c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
+  }
+  // Until the child has run the shell, its command line is this test's.
+  for (int i = 0; i < 300; ++i) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string linea((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (linea.find("--user-data-dir=" + perfil) != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return pid;
 }
@@ -56,10 +65,14 @@ TEST(Proceso, UnNavegadorQueQuedoEnElPerfilSeTerminaYNadaMas) {
   navegador::terminar_dueno_del_perfil(d / "sin-perfil");
   EXPECT_EQ(waitpid(ajeno, nullptr, WNOHANG), 0) << "termino un proceso de otro perfil";
   navegador::terminar_dueno_del_perfil(perfil);
-  EXPECT_TRUE(acaba(viejo));
+  bool acabado = acaba(viejo);
+  EXPECT_TRUE(acabado);
   EXPECT_EQ(waitpid(ajeno, nullptr, WNOHANG), 0);
-  kill(ajeno, SIGKILL);
-  waitpid(ajeno, nullptr, 0);
+  for (pid_t p : {ajeno, acabado ? pid_t(0) : viejo})
+    if (p > 0) {
+      kill(p, SIGKILL);
+      waitpid(p, nullptr, 0);
+    }
 }
 
 TEST(Proceso, ElNavegadorLanzadoSeVeTerminarYSeTermina) {
