@@ -37,7 +37,7 @@ const char* const CONSULTA =
     "tema:document.documentElement.dataset.tema,"
     "fondo:getComputedStyle(document.body).backgroundColor,"
     "tinta:getComputedStyle(document.body).color,"
-    "error:(document.body.innerText||'').slice(0,60)})})()";
+    "error:Array.from(document.body.innerText||'').slice(0,60).join('')})})()";
 
 const char* const CUENTA_TARJETAS = "document.querySelectorAll('.pl').length";
 

@@ -113,11 +113,9 @@ TEST(Probar, LasTresPlantillasDeEjemplo) {
 }
 
 // The same run shown by Debian's Chromium (--navegador), through a wrapper
-// that adds what root needs: the same report, ending well.
-// Disabled until the report writes valid JSON for a view whose tab bar text
-// is cut inside an emoji: the browser's text gives a lone "\ud83e" escape in
-// the line of cuentas-por-cobrar, which no JSON reader takes.
-TEST(Probar, DISABLED_EnElNavegador) {
+// that adds what root needs: the same report, ending well. Its lines must be
+// valid JSON although a view's text begins with emoji (cut by characters).
+TEST(Probar, EnElNavegador) {
   ASSERT_EQ(access("/usr/bin/chromium", X_OK), 0) << "falta el paquete chromium";
   prueba::App app;
   const std::vector<std::string> ids = {"arqueo-caja", "cuentas-por-cobrar", "inventario"};
@@ -187,17 +185,19 @@ TEST(Probar, UnaVistaQueFalta) {
 
 TEST(Probar, UnEmojiPartidoEnElTextoDeLaVista) {
   prueba::App app;
-  // The probe's 60-character slice of the page's text ends between the two
-  // halves of the emoji; the tab bar is drawn after the text.
+  // The page's text has the emoji as its 60th character, which a cut of 60
+  // UTF-16 units would split in half; the tab bar is drawn after the text.
   app.plantilla("emoji", "<!doctype html><meta charset=\"utf-8\"><title>emoji</title><body><p>" + std::string(59, 'x') +
                              "\xF0\x9F\x92\xB5 y sigue</p><div id=\"cx-barra\"></div><script>var E = true;</script>");
   auto r = probar(app, 21 + 44);  // its waits add up to 21 s
   ASSERT_EQ(r.size(), 18u);
   lanzador_ini(r[0], 1);
-  // The page's answer, printed as it came, holds the lone half.
-  EXPECT_EQ(r[1].rfind("PRUEBA emoji          {", 0), 0u) << r[1];
-  EXPECT_NE(r[1].find("\"error\":\"" + std::string(59, 'x') + "\\ud83d\"}"), std::string::npos) << r[1];
-  EXPECT_NE(r[1].find("\"pestanas\":1,"), std::string::npos) << r[1];
+  // The page's answer is cut by characters: valid JSON, the emoji whole.
+  const std::string cabeza = "PRUEBA emoji          ";
+  ASSERT_EQ(r[1].rfind(cabeza + "{", 0), 0u) << r[1];
+  json d = json::parse(r[1].substr(cabeza.size()));
+  EXPECT_EQ(d["error"], std::string(59, 'x') + "\xF0\x9F\x92\xB5") << r[1];
+  EXPECT_EQ(d["pestanas"], 1) << r[1];
   std::vector<std::string> resto = {""};
   resto.insert(resto.end(), SECCION_TEMA.begin(), SECCION_TEMA.end());
   resto.insert(resto.end(), {
