@@ -3,8 +3,13 @@
 // test's own: abrir_url, a link the user clicks (a transparent one laid over
 // the page's button) and window.open from the user's click, each answered both
 // ways through the keyboard; what the fake desktop received is the proof.
-// While the question waits, the view's other calls go on.
+// While the question waits, the view's other calls go on. The same run is
+// made in the browser front end (Debian's Chromium, through a wrapper that adds
+// what root needs), where the question is a dialog of the desktop's own too:
+// a question drawn in the page could be answered by the page.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "pregunta_prueba.h"
 
@@ -49,9 +54,25 @@ const char* VISTA = R"js(<!doctype html><meta charset="utf-8"><title>vista</titl
 })();
 </script>)js";
 
+// The browser as tests start it: Debian's Chromium without its sandbox (root).
+std::string envoltorio(const App& app) {
+  std::string guion = app.dir / "navegador.sh";
+  prueba::escribir(guion, "#!/bin/sh\nexec /usr/bin/chromium --no-sandbox --disable-gpu --disable-dev-shm-usage "
+                          "--user-data-dir='" + app.dir / "perfil" + "' --no-first-run --window-size=1420,940 "
+                          "--app=\"$1\" > '" + app.dir / "chromium.txt" + "' 2>&1\n");
+  std::filesystem::permissions(guion, std::filesystem::perms::owner_all);
+  return guion;
+}
+
+class Enlaces : public ::testing::TestWithParam<bool> {};
+
 }  // namespace
 
-TEST(Enlaces, UnaDireccionSaleSoloSiLaPersonaDiceQueSi) {
+INSTANTIATE_TEST_SUITE_P(Frentes, Enlaces, ::testing::Values(false, true),
+                         [](const auto& i) { return std::string(i.param ? "Navegador" : "Gtk"); });
+
+TEST_P(Enlaces, UnaDireccionSaleSoloSiLaPersonaDiceQueSi) {
+  const bool navegador = GetParam();
   prueba::PantallaX x;
   ASSERT_FALSE(x.nombre.empty()) << "no pude arrancar Xvfb";
   App app;
@@ -61,7 +82,12 @@ TEST(Enlaces, UnaDireccionSaleSoloSiLaPersonaDiceQueSi) {
   auto env = app.entorno();
   env.push_back("DISPLAY=" + x.nombre);
   env.push_back("GIO_USE_PROXY_RESOLVER=dummy");
-  prueba::Proceso p({app.dir / "cuadrix"}, env, "", app.dir / "salida.txt", app.dir / "errores.txt");
+  std::vector<std::string> orden = {app.dir / "cuadrix"};
+  if (navegador) {
+    env.push_back("CUADRIX_NAVEGADOR=" + envoltorio(app));
+    orden.push_back("--navegador");
+  }
+  prueba::Proceso p(orden, env, "", app.dir / "salida.txt", app.dir / "errores.txt");
   auto errores = [&] { return prueba::leer(app.dir / "errores.txt"); };
   auto informe = [&](const std::string& n) { return prueba::informes_del_libro(app, "t")[n]; };
   auto recibido = [&] { return prueba::lineas(app.abiertos()); };
@@ -97,7 +123,8 @@ TEST(Enlaces, UnaDireccionSaleSoloSiLaPersonaDiceQueSi) {
   ASSERT_TRUE(responder("a", true)) << errores();
 
   ASSERT_TRUE(hasta([&] { return recibido().size() >= 3; })) << errores();
-  unsigned long ventana = prueba::ventana_titulada(x.nombre, "Cuadrix");
+  // The browser's window takes the page's title.
+  unsigned long ventana = prueba::ventana_titulada(x.nombre, navegador ? "vista" : "Cuadrix");
   ASSERT_NE(ventana, 0u);
   ASSERT_TRUE(pedir_cierre(x.nombre, ventana));
   ASSERT_TRUE(p.esperar(60)) << errores();

@@ -7,18 +7,35 @@
 #include <X11/keysym.h>
 
 #include <functional>
+#include <string>
 
 namespace prueba {
 
 namespace {
 
-Window buscar(Display* d, Window w, const std::string& titulo) {
+// The window's title: _NET_WM_NAME (UTF-8, which Chromium sets as the only
+// readable one), else WM_NAME.
+bool titulada(Display* d, Window w, const std::string& titulo) {
+  Atom utf8 = XInternAtom(d, "UTF8_STRING", False), red = XInternAtom(d, "_NET_WM_NAME", False), tipo;
+  int formato;
+  unsigned long n, resto;
+  unsigned char* datos = nullptr;
+  if (XGetWindowProperty(d, w, red, 0, 1024, False, utf8, &tipo, &formato, &n, &resto, &datos) == Success && datos) {
+    bool es = tipo == utf8 && formato == 8 && titulo == std::string(reinterpret_cast<char*>(datos), n);
+    XFree(datos);
+    if (es) return true;
+  }
   char* nombre = nullptr;
   if (XFetchName(d, w, &nombre) && nombre) {
     bool es = titulo == nombre;
     XFree(nombre);
-    if (es) return w;
+    return es;
   }
+  return false;
+}
+
+Window buscar(Display* d, Window w, const std::string& titulo) {
+  if (titulada(d, w, titulo)) return w;
   Window raiz, padre, *hijos = nullptr;
   unsigned n = 0;
   if (!XQueryTree(d, w, &raiz, &padre, &hijos, &n)) return 0;

@@ -11,8 +11,9 @@
 // What a browser window does not do as the GTK one does: the window's title is
 // the page's, its first background is the browser's until the page paints, it
 // has no minimum size, no icon of the program's own and no native file
-// dialog (the page's file input sends the package instead); a question is the
-// page kit's own dialog; al_frente can only ask the page to take the focus.
+// dialog (the page's file input sends the package instead); al_frente can only
+// ask the page to take the focus. A question is a dialog of the desktop's own
+// (pregunta.h), never one drawn in the page: a page could answer that itself.
 #include <signal.h>
 #include <unistd.h>
 #include <arpa/inet.h>
@@ -39,6 +40,7 @@
 #include "comun/sistema.h"
 #include "plataforma/navegador/direcciones.h"
 #include "plataforma/navegador/frente_navegador.h"
+#include "plataforma/navegador/pregunta.h"
 #include "plataforma/navegador/proceso.h"
 #include "plataforma/navegador/servidor.h"
 
@@ -132,8 +134,10 @@ void pagina_lista() {
 
 // The bridge script's own calls: "__valor" [id, {"r": v} | {"x": text}], a
 // script's value; "__listo", the page moved within itself; "__plantilla", the
-// calling page's template id. Every other call goes to the program, with the
-// document only when the window may show it.
+// calling page's template id; "__enlace" [uri], a link the user followed (or a
+// new window the page opened) to another site, which the program handles as
+// the GTK window does: it asks before the desktop opens it. Every other call
+// goes to the program, with the document only when the window may show it.
 json atender(const json& llamada, const std::string& documento) {
   if (llamada.is_array() && !llamada.empty() && llamada[0].is_string()) {
     const std::string& op = llamada[0].get_ref<const std::string&>();
@@ -159,6 +163,14 @@ json atender(const json& llamada, const std::string& documento) {
         PENDIENTE.clear();
       }
       pagina_lista();
+      return {{"r", nullptr}};
+    }
+    if (op == "__enlace") {
+      if (llamada.size() != 2 || !llamada[1].is_string()) return {{"x", "Enlace no válido."}};
+      if (documento.empty() || !AJUSTES.permitida || !AJUSTES.permitida(documento))
+        return {{"x", "Llamada no permitida."}};
+      if (AJUSTES.enlace)
+        std::thread(AJUSTES.enlace, llamada[1].get<std::string>(), documento).detach();
       return {{"r", nullptr}};
     }
     if (op == "__plantilla") {
@@ -225,13 +237,6 @@ Programa buscar_navegador() {
     if (!r.empty()) return {r, false};
   }
   return {};
-}
-
-std::string sin_atajo(const std::string& etiqueta) {
-  std::string r;
-  for (char c : etiqueta)
-    if (c != '_') r += c;
-  return r;
 }
 
 // Waits for the evaluation `e` while the window lives, at most `ms` (forever
@@ -381,6 +386,9 @@ void ejecutar(std::function<void()> al_arrancar) {
         CERRANDO = true;
         pedir_cierre = true;
       }
+      // A question on screen is answered with its "no" when a signal asks
+      // the program to end.
+      if (SENAL) navegador::soltar_preguntas();
     }
     if (pedir_cierre) {
       pedir_cierre = false;
@@ -407,6 +415,7 @@ void ejecutar(std::function<void()> al_arrancar) {
   // and scripts waiting for a value fail.
   VIVA = false;
   CV.notify_all();
+  navegador::soltar_preguntas();
   if (SERVIDOR) {
     navegador::empujar(*SERVIDOR, "cerrar", json::object());
     // Calls the page sent before it went still run, then the last write.
@@ -469,16 +478,7 @@ bool preguntar(const std::string& titulo, const std::string& texto, const std::s
     std::lock_guard<std::mutex> l(M);
     if (SENAL) return false;
   }
-  static std::mutex una_a_la_vez;
-  std::lock_guard<std::mutex> turno(una_a_la_vez);
-  json op = {{"titulo", titulo}, {"si", sin_atajo(si)}, {"no", sin_atajo(no)}};
-  std::string js = "(window.CX && CX.confirmar ? CX.confirmar(" + json(texto).dump() + ", " + op.dump() +
-                   ") : confirm(" + json(titulo + "\n\n" + texto).dump() + "))";
-  try {
-    return evaluar_con(js, -1) == true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return navegador::preguntar_aparte(titulo, texto, si, no);
 }
 
 std::string copiar(const std::string& texto) {
