@@ -90,6 +90,9 @@ std::vector<std::string> argumentos_navegador(const std::string& programa, const
           "--no-default-browser-check",
           "--password-store=basic",
           "--class=Orvana.Cuadrix",
+          // The pages are in Spanish whatever the browser's own language: no
+          // offer to translate them.
+          "--disable-features=Translate",
           // Loopback names bypass a proxy unless "<-loopback>" takes that
           // away; then only the program's own address is reached directly.
           "--proxy-server=http://127.0.0.1:" + std::to_string(puerto_cerrado),
