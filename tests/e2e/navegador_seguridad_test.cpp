@@ -122,7 +122,7 @@ const char* ATACANTE = R"(<!doctype html><meta charset="utf-8"><title>atacante</
   var LLAMAR = "<script>var base = 'BASE', r = { puente: !!window.cuadrix };\n" +
     "function llamar(c) { return fetch(base + '/__cuadrix/llamada', { method: 'POST', body: JSON.stringify(c),\n" +
     "  headers: { 'Content-Type': 'application/json', 'X-Cuadrix-Documento': '/vista.html' } })\n" +
-    "  .then(function (x) { return x.status + ' ' + x.headers.get('content-type'); }, function (e) { return 'fallo'; }); }\n" +
+    "  .then(function (x) { return x.text().then(function (t) { return x.status + ' ' + t; }); }, function (e) { return 'fallo'; }); }\n" +
     "Promise.all([llamar(['guardar_config', 'atacante', 'desde_marco', 'si']),\n" +
     "  llamar(['fila_guardar', 'victima', 'Datos', { nota: 'del marco' }])]).then(function (v) {\n" +
     "  r.propia = v[0]; r.ajena = v[1]; parent.postMessage(JSON.stringify(r), '*'); });\n<\/script>";
@@ -286,9 +286,17 @@ TEST(NavegadorSeguridad, CadaAtaqueSeNiegaYNoCambiaNada) {
 
   // From inside: each frame and each attempt on the victim is refused.
   EXPECT_FALSE(r.contains("fallo")) << r;
+  // A frame has no bridge of its own. One of another origin (data:) reaches
+  // nothing; one of the view's own origin (srcdoc) is the view's own code and
+  // gets no more than the view's reach.
+  EXPECT_EQ(r["marco_data"], json({{"puente", false}, {"propia", "fallo"}, {"ajena", "fallo"}})) << r;
+  EXPECT_EQ(r["marco_srcdoc"]["puente"], false) << r;
+  EXPECT_EQ(r["marco_srcdoc"]["ajena"], "200 " + json({{"x", app::NEGADA}}).dump() + "\n") << r;
+  // Neither the launcher framed nor a text/plain POST to its origin got anywhere.
+  EXPECT_EQ(r["lanzador_enmarcado"], nullptr) << r;
+  EXPECT_EQ(r["texto_plano"].value("x", ""), "Failed to fetch") << r;
   EXPECT_EQ(r["ajena"], json::array({{{"x", app::NEGADA}}, {{"x", app::NEGADA}}, {{"x", app::NEGADA}}, {{"x", app::NEGADA}}}))
       << r;
-  std::cout << "informe de la vista: " << r.dump() << std::endl;
 
   // The view moves the window to web addresses with its rows: nothing
   // arrives, wherever the window ends up.
@@ -308,7 +316,6 @@ TEST(NavegadorSeguridad, CadaAtaqueSeNiegaYNoCambiaNada) {
     }
     return vistos >= 2;
   }, 60)) << cdp.paginas();
-  std::cout << "paginas tras irse: " << cdp.paginas().dump() << std::endl;
   EXPECT_EQ(grabadora.visitas(), std::vector<std::string>{});
 
   // With no page of its own left, the program ends by itself.
@@ -318,8 +325,6 @@ TEST(NavegadorSeguridad, CadaAtaqueSeNiegaYNoCambiaNada) {
   json a = prueba::puente(app, {R"(["estado", "atacante"])"})[0]["r"];
   ASSERT_EQ(a["hojas"]["Datos"].size(), 1u) << a;
   EXPECT_EQ(a["hojas"]["Datos"][0]["nota"], "fila secreta");
-  EXPECT_FALSE(a["config"].contains("desde_marco")) << a["config"];
-  std::cout << "informe final: " << r.dump() << std::endl;
 }
 
 }  // namespace

@@ -354,7 +354,7 @@ void crear_ventana(const Ventana& v) {
   } else {
     std::string perfil = navegador::perfil_de(carpeta_cache(), comun::carpetas().casa);
     navegador::terminar_dueno_del_perfil(perfil);
-    args = navegador::argumentos_navegador(p.ruta, uri, perfil, puerto_cerrado());
+    args = navegador::argumentos_navegador(p.ruta, uri, perfil, puerto_cerrado(), navegador::puertos(*SERVIDOR));
   }
   NAVEGADOR = navegador::lanzar_proceso(args);
   if (NAVEGADOR < 0) {
