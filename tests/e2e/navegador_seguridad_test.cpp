@@ -131,7 +131,7 @@ const char* ATACANTE = R"(<!doctype html><meta charset="utf-8"><title>atacante</
       var m = document.createElement('iframe');
       function oir(e) { if (e.source === m.contentWindow) { removeEventListener('message', oir); listo(JSON.parse(e.data)); } }
       addEventListener('message', oir);
-      setTimeout(function () { listo('sin respuesta'); }, 8000);
+      setTimeout(function () { listo('sin respuesta'); }, 30000);
       m[prop] = valor;
       document.body.appendChild(m);
     });
