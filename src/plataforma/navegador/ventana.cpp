@@ -13,6 +13,11 @@
 // has no minimum size, no icon of the program's own and no native file
 // dialog (the page's file input sends the package instead); a question is the
 // page kit's own dialog; al_frente can only ask the page to take the focus.
+// A page that moves the window to an address outside the program cannot be
+// stopped as the GTK window stops it: the browser reaches only the program's
+// own ports, so nothing is sent and the window shows the browser's error page;
+// with no page of the program's left, the run ends 10 s later, as when the
+// window is closed.
 #include <signal.h>
 #include <unistd.h>
 #include <arpa/inet.h>
