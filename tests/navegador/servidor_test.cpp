@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -511,6 +512,40 @@ TEST_F(Servidor, RefrescarAbreLasNuevasYCierraLasQueYaNoEstan) {
   EXPECT_EQ(pedir(url(de("nueva"), "/vista.html"), {galleta}).estado, 200);
   EXPECT_EQ(de("caja"), c);
   EXPECT_NE(pedir(url(c, "/vista.html"), {galleta}).cuerpo.find("movida"), std::string::npos);
+}
+
+// The spare origins, whose ports the browser is told of at its start, serve
+// nothing until a template that comes later in the run takes one.
+TEST_F(Servidor, UnaPlantillaNuevaTomaUnaReservaQueAntesNoServiaNada) {
+  entrar();
+  std::vector<int> antes = navegador::puertos(*s);
+  ASSERT_EQ(antes.size(), 1u + 2u + 8u);
+  std::vector<int> libres;
+  for (int p : antes)
+    if (p != principal() && p != de("caja") && p != de("otra")) libres.push_back(p);
+  ASSERT_EQ(libres.size(), 8u);
+  for (int p : libres) {
+    EXPECT_EQ(pedir(url(p, "/vista.html"), {galleta}).estado, 404) << p;
+    EXPECT_EQ(pedir(url(p, "/index.html"), {galleta}).estado, 404) << p;
+    EXPECT_EQ(llamar(p, R"(["hoy"])", "/vista.html").estado, 403) << p;
+  }
+  EXPECT_EQ(atendidas(), 0u);
+
+  std::string nueva = fs::canonical(dir.ruta).string() + "/Plantillas/nueva";
+  prueba::escribir(nueva + "/vista.html", "<!doctype html>nueva");
+  {
+    std::lock_guard<std::mutex> g(mx);
+    catalogo.emplace_back("nueva", nueva);
+  }
+  navegador::refrescar(*s);
+  int n = de("nueva");
+  EXPECT_NE(std::find(libres.begin(), libres.end(), n), libres.end()) << n;
+  std::vector<int> despues = navegador::puertos(*s);
+  std::sort(antes.begin(), antes.end());
+  std::sort(despues.begin(), despues.end());
+  EXPECT_EQ(despues, antes) << "no port the browser does not know of";
+  EXPECT_NE(pedir(url(n, "/vista.html"), {galleta}).cuerpo.find("nueva"), std::string::npos);
+  EXPECT_EQ(llamar(n, R"(["hoy"])", "/vista.html").estado, 200);
 }
 
 TEST_F(Servidor, PararTerminaLosFlujosYDejaDeEscuchar) {

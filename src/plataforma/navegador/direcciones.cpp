@@ -81,7 +81,14 @@ std::string politica_http(const std::string& politica) {
 }
 
 std::vector<std::string> argumentos_navegador(const std::string& programa, const std::string& uri,
-                                              const std::string& perfil, int puerto_cerrado) {
+                                              const std::string& perfil, int puerto_cerrado,
+                                              const std::vector<int>& propios) {
+  // Loopback addresses bypass a proxy unless "<-loopback>" takes that away;
+  // then only the program's own ports are reached directly. A whole
+  // "127.0.0.1" here would let a page move the window, with its data in the
+  // address, to any other local program listening on the loopback.
+  std::string directos = "<-loopback>";
+  for (int p : propios) directos += ";127.0.0.1:" + std::to_string(p);
   return {programa,
           "--app=" + uri,
           "--window-size=1420,940",
@@ -93,10 +100,8 @@ std::vector<std::string> argumentos_navegador(const std::string& programa, const
           // The pages are in Spanish whatever the browser's own language: no
           // offer to translate them.
           "--disable-features=Translate",
-          // Loopback names bypass a proxy unless "<-loopback>" takes that
-          // away; then only the program's own address is reached directly.
           "--proxy-server=http://127.0.0.1:" + std::to_string(puerto_cerrado),
-          "--proxy-bypass-list=<-loopback>;127.0.0.1",
+          "--proxy-bypass-list=" + directos,
           "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"};
 }
 

@@ -5,7 +5,7 @@
 //   direccion_http(uri, origenes)        the http address of a file: page, or ""
 //   plantilla_de(documento, origenes)    the template whose folder holds a page
 //   politica_http(politica)              a window policy written for file: pages, for http origins
-//   argumentos_navegador(n, uri, perfil, proxy)  a Chromium-family browser's command line
+//   argumentos_navegador(n, uri, perfil, proxy, propios)  a Chromium-family browser's command line
 //   perfil_de(cache, casa)               the browser profile folder of a home folder
 #pragma once
 #include <string>
@@ -37,10 +37,12 @@ std::string politica_http(const std::string& politica);
 
 // The command line of a Chromium-family browser `programa` showing `uri` as
 // an app window (no tabs, no address bar) of 1420 x 940 on the profile
-// `perfil`, reaching nothing but 127.0.0.1: every other connection goes to the
+// `perfil`, reaching nothing but the program's own ports on 127.0.0.1
+// (`propios`): every other connection, another local port too, goes to the
 // refusing proxy on 127.0.0.1:`puerto_cerrado` and no other name resolves.
 std::vector<std::string> argumentos_navegador(const std::string& programa, const std::string& uri,
-                                              const std::string& perfil, int puerto_cerrado);
+                                              const std::string& perfil, int puerto_cerrado,
+                                              const std::vector<int>& propios);
 
 // "<cache>/cuadrix/navegador-<16 hex digits of a hash of casa>": one browser
 // profile per home folder, the same at every run.

@@ -29,8 +29,9 @@ namespace fs = std::filesystem;
 
 // One origin: a port of its own and the folder it serves.
 struct Origen {
-  std::string id;       // "" for the program's own pages
-  std::string carpeta;  // absolute, links resolved; read and changed under Servidor::mx
+  bool principal = false;  // the program's own pages; set before it listens
+  std::string id;          // the template's ("" for the program's pages or a spare); under Servidor::mx
+  std::string carpeta;     // absolute, links resolved ("" for a spare); read and changed under Servidor::mx
   int puerto = 0;
   bool retirado = false;  // no longer catalogued: its streams end (under Servidor::mx)
   httplib::Server srv;
@@ -59,6 +60,7 @@ struct Servidor {
   std::unique_ptr<Origen> principal;
   std::map<std::string, std::unique_ptr<Origen>> plantillas;
   std::vector<std::unique_ptr<Origen>> retirados;  // stopped; joined by parar()
+  std::vector<std::unique_ptr<Origen>> libres;     // spares, listening, serving nothing
   std::list<std::shared_ptr<Flujo>> flujos;
   std::chrono::steady_clock::time_point sin_flujos = std::chrono::steady_clock::now();
 
@@ -90,8 +92,9 @@ std::string carpeta_de(const Servidor& s, const Origen& o) {
 std::string documento_de(const Servidor& s, const Origen& o, const httplib::Request& req) {
   if (req.get_header_value_count("X-Cuadrix-Documento") != 1) return "";
   auto ruta = decodificar_ruta(req.get_header_value("X-Cuadrix-Documento"));
-  if (!ruta) return "";
-  std::string real = ruta_servible(carpeta_de(s, o), *ruta);
+  std::string carpeta = carpeta_de(s, o);
+  if (!ruta || carpeta.empty()) return "";
+  std::string real = ruta_servible(carpeta, *ruta);
   if (real.empty() || !es_pagina(real)) return "";
   return comun::uri_de_archivo(real);
 }
@@ -104,7 +107,7 @@ httplib::Server::HandlerResponse filtrar(Servidor& s, Origen& o, const httplib::
     negar(res, 403, "Solicitud no permitida.\n");
     return R::Handled;
   }
-  if (o.id.empty() && req.path == "/__entrar" && req.method == "GET") return R::Unhandled;
+  if (o.principal && req.path == "/__entrar" && req.method == "GET") return R::Unhandled;
   if (req.target.find(s.secreto) != std::string::npos) {
     negar(res, 403, "Solicitud no permitida.\n");
     return R::Handled;
@@ -277,13 +280,14 @@ std::string canonica(const std::string& carpeta) {
   return ec ? fs::absolute(carpeta).lexically_normal().string() : p.string();
 }
 
-std::unique_ptr<Origen> abrir_origen(Servidor& s, const std::string& id, const std::string& carpeta) {
+std::unique_ptr<Origen> abrir_origen(Servidor& s, bool principal, const std::string& id, const std::string& carpeta) {
   auto o = std::make_unique<Origen>();
+  o->principal = principal;
   o->id = id;
-  o->carpeta = canonica(carpeta);
+  o->carpeta = carpeta.empty() ? "" : canonica(carpeta);
   Origen* po = o.get();
   Servidor* ps = &s;
-  size_t hilos = id.empty() ? 8 : 6;
+  size_t hilos = principal ? 8 : 6;
   o->srv.new_task_queue = [hilos] { return new httplib::ThreadPool(hilos); };
   o->srv.set_payload_max_length(s.aj.max_cuerpo);
   std::string politica = "frame-ancestors 'none'";
@@ -294,14 +298,15 @@ std::unique_ptr<Origen> abrir_origen(Servidor& s, const std::string& id, const s
                               {"Referrer-Policy", "no-referrer"}});
   o->srv.set_pre_routing_handler(
       [ps, po](const httplib::Request& req, httplib::Response& res) { return filtrar(*ps, *po, req, res); });
-  if (id.empty())
+  if (principal)
     o->srv.Get("/__entrar", [ps](const httplib::Request& req, httplib::Response& res) { entrar(*ps, req, res); });
   o->srv.Get("/__cuadrix/eventos",
              [ps, po](const httplib::Request&, httplib::Response& res) { eventos(*ps, *po, res); });
   o->srv.Post("/__cuadrix/llamada",
               [ps, po](const httplib::Request& req, httplib::Response& res) { llamada(*ps, *po, req, res); });
   o->srv.Get("/.*", [ps, po](const httplib::Request& req, httplib::Response& res) {
-    std::string real = ruta_servible(carpeta_de(*ps, *po), req.path);
+    std::string carpeta = carpeta_de(*ps, *po);
+    std::string real = carpeta.empty() ? "" : ruta_servible(carpeta, req.path);
     std::string bytes;
     int fd = real.empty() ? -1 : open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
@@ -339,13 +344,18 @@ std::shared_ptr<Servidor> iniciar(Ajustes ajustes) {
   s->aj = std::move(ajustes);
   s->secreto = secreto_nuevo();
   s->testigo = secreto_nuevo();
-  auto principal = abrir_origen(*s, "", s->aj.web);
+  auto principal = abrir_origen(*s, true, "", s->aj.web);
   s->nombre_galleta = "cuadrix_" + std::to_string(principal->puerto);
   {
     std::lock_guard<std::mutex> l(s->mx);
     s->principal = std::move(principal);
   }
   refrescar(*s);
+  // The spares come after the templates of the start, which need none.
+  std::vector<std::unique_ptr<Origen>> libres;
+  for (int i = 0; i < s->aj.reservas; ++i) libres.push_back(abrir_origen(*s, false, "", ""));
+  std::lock_guard<std::mutex> l(s->mx);
+  s->libres = std::move(libres);
   return s;
 }
 
@@ -362,6 +372,7 @@ void parar(Servidor& s) {
     if (s.principal) todos.push_back(s.principal.get());
     for (auto& [id, o] : s.plantillas) todos.push_back(o.get());
     for (auto& o : s.retirados) todos.push_back(o.get());
+    for (auto& o : s.libres) todos.push_back(o.get());
   }
   for (Origen* o : todos) o->srv.stop();
   for (Origen* o : todos) cerrar_origen(*o);
@@ -376,6 +387,15 @@ int puerto_de(const Servidor& s, const std::string& id) {
   std::lock_guard<std::mutex> l(s.mx);
   auto o = s.plantillas.find(id);
   return o == s.plantillas.end() ? 0 : o->second->puerto;
+}
+
+std::vector<int> puertos(const Servidor& s) {
+  std::lock_guard<std::mutex> l(s.mx);
+  std::vector<int> r;
+  if (s.principal) r.push_back(s.principal->puerto);
+  for (auto& [id, o] : s.plantillas) r.push_back(o->puerto);
+  for (auto& o : s.libres) r.push_back(o->puerto);
+  return r;
 }
 
 const std::string& secreto(const Servidor& s) { return s.secreto; }
@@ -404,7 +424,24 @@ void refrescar(Servidor& s) {
     }
   }
   s.cambio.notify_all();
-  for (auto& [id, carpeta] : nuevas) abiertos.push_back(abrir_origen(s, id, carpeta));
+  std::vector<std::pair<std::string, std::string>> sin_reserva;
+  {
+    // A spare's folder and id change under the lock its requests read them with.
+    std::lock_guard<std::mutex> l(s.mx);
+    for (auto& [id, carpeta] : nuevas) {
+      if (s.parando) break;
+      if (s.libres.empty()) {
+        sin_reserva.emplace_back(id, carpeta);
+        continue;
+      }
+      auto o = std::move(s.libres.back());
+      s.libres.pop_back();
+      o->id = id;
+      o->carpeta = carpeta;
+      s.plantillas.emplace(id, std::move(o));
+    }
+  }
+  for (auto& [id, carpeta] : sin_reserva) abiertos.push_back(abrir_origen(s, false, id, carpeta));
   std::lock_guard<std::mutex> l(s.mx);
   for (auto& o : abiertos) {
     std::string id = o->id;

@@ -7,6 +7,7 @@
 //   iniciar(ajustes)                 starts listening; the running server
 //   parar(s)                         ends every stream and stops listening (also on destruction)
 //   puerto(s), puerto_de(s, id)      the main origin's port; a template's port (0: none)
+//   puertos(s)                       every port the server holds (for the browser's proxy rules)
 //   secreto(s)                       the per-run secret (only for the entry page and tests)
 //   refrescar(s)                     asks for the templates again: new ones get an origin
 //   archivo_de_entrada(s, carpeta, destino)  writes the page that hands the secret over
@@ -52,6 +53,10 @@ struct Ajustes {
   std::string estilo;                // one style sheet every HTML page gets first
   std::string politica;              // Content-Security-Policy of every response
   std::size_t max_cuerpo = 64 << 20;  // bound of a request's body; past it: 413
+  // Origins opened at the start with no folder, given to the templates that
+  // come later in the run: their ports are known when the browser starts,
+  // whose proxy rules let it reach only the ports it is told of.
+  int reservas = 8;
   std::chrono::milliseconds latido{15000};  // a comment on each quiet event stream this often
   // Called with the number of open event streams each time it changes (on a
   // server thread; keep it short).
@@ -75,12 +80,18 @@ int puerto(const Servidor& s);
 // The port of the template `id`'s origin; 0 when it has none.
 int puerto_de(const Servidor& s, const std::string& id);
 
+// Every port the server listens on: the main origin's, each template's and
+// each spare origin's (those a template installed later in the run gets).
+// Fixed from the start as long as the spares last.
+std::vector<int> puertos(const Servidor& s);
+
 // The per-run secret (64 hex digits).
 const std::string& secreto(const Servidor& s);
 
-// Asks Ajustes::plantillas again: a new template gets an origin of its own, a
-// template whose folder moved keeps its port with the new folder, a template
-// no longer listed loses its origin.
+// Asks Ajustes::plantillas again: a new template gets an origin of its own (a
+// spare one while there are spares, else a new port), a template whose folder
+// moved keeps its port with the new folder, a template no longer listed loses
+// its origin.
 void refrescar(Servidor& s);
 
 // Writes `<carpeta>/cuadrix-<puerto>.html`, readable by the user only (0600,

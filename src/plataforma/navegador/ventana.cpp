@@ -14,6 +14,12 @@
 // dialog (the page's file input sends the package instead); al_frente can only
 // ask the page to take the focus. A question is a dialog of the desktop's own
 // (pregunta.h), never one drawn in the page: a page could answer that itself.
+// A page that moves the window to an address outside the program goes
+// nowhere: the browser reaches only the program's own ports, and when the
+// program started the browser itself it also stops every such move before it
+// leaves (guardia.h), so the page stays. A browser named by CUADRIX_NAVEGADOR
+// gets none of this: there a move shows the browser's error page, nothing is
+// sent, and with no page of the program's left the run ends 10 s later.
 #include <signal.h>
 #include <unistd.h>
 #include <arpa/inet.h>
@@ -359,7 +365,7 @@ void crear_ventana(const Ventana& v) {
   } else {
     std::string perfil = navegador::perfil_de(carpeta_cache(), comun::carpetas().casa);
     navegador::terminar_dueno_del_perfil(perfil);
-    args = navegador::argumentos_navegador(p.ruta, uri, perfil, puerto_cerrado());
+    args = navegador::argumentos_navegador(p.ruta, uri, perfil, puerto_cerrado(), navegador::puertos(*SERVIDOR));
   }
   NAVEGADOR = navegador::lanzar_proceso(args);
   if (NAVEGADOR < 0) {
