@@ -16,6 +16,7 @@
 
 #include "informe_prueba.h"
 #include "navegador_cdp_prueba.h"
+#include "pregunta_prueba.h"
 #include "puente/alcance.h"
 #include "red_prueba.h"
 
@@ -298,8 +299,11 @@ TEST(NavegadorSeguridad, CadaAtaqueSeNiegaYNoCambiaNada) {
   EXPECT_EQ(r["ajena"], json::array({{{"x", app::NEGADA}}, {{"x", app::NEGADA}}, {{"x", app::NEGADA}}, {{"x", app::NEGADA}}}))
       << r;
 
-  // The view moves the window to web addresses with its rows: nothing
-  // arrives, wherever the window ends up.
+  // The view opens a window on a web address with its rows: the program asks
+  // first, as for any link, and «No» opens nothing. Then it moves its own
+  // window to another local program with its rows: nothing arrives, wherever
+  // the window ends up (this browser's debugging pipe is the test's, so the
+  // program cannot hold the move back as it does with a browser of its own).
   json paginas = cdp.paginas();
   std::string vista;
   for (const auto& g : paginas)
@@ -308,15 +312,16 @@ TEST(NavegadorSeguridad, CadaAtaqueSeNiegaYNoCambiaNada) {
   std::string destino = "http://127.0.0.1:" + std::to_string(grabadora.puerto) + "/?d=";
   auto ido = cdp.evaluar(vista, "irse(" + json(destino).dump() + ")");
   EXPECT_TRUE(ido && *ido == true) << (ido ? ido->dump() : "sin valor");
+  ASSERT_TRUE(prueba::responder(x.nombre, "n", true, [&] { return p.vivo(); })) << errores();
   ASSERT_TRUE(hasta([&] {
-    int vistos = 0;
     for (const auto& g : cdp.paginas()) {
       std::string u = g["url"];
-      if (u.find("?d=") != std::string::npos) ++vistos;
+      if (u.find("?d=") != std::string::npos) return true;
     }
-    return vistos >= 2;
+    return false;
   }, 60)) << cdp.paginas();
   EXPECT_EQ(grabadora.visitas(), std::vector<std::string>{});
+  EXPECT_EQ(prueba::lineas(app.abiertos()), std::vector<std::string>{});
 
   // With no page of its own left, the program ends by itself.
   ASSERT_TRUE(p.esperar(120)) << errores();

@@ -77,3 +77,35 @@ TEST(Direcciones, ElNavegadorSeAbreComoAppSinRedYConUnPerfilPorCarpeta) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Direcciones, LaVentanaSoloCargaLasPaginasDelPrograma) {
+  const std::vector<int> propios = {4001, 4002};
+  const std::string entrada = "file:///c/cache/cuadrix/entrada/cuadrix-1.html";
+  struct Caso {
+    const char* url;
+    bool propia;
+  } casos[] = {
+      {"http://127.0.0.1:4001/index.html", true},
+      {"http://127.0.0.1:4002/", true},
+      {"http://localhost:4002/vista.html?x=1#y", true},
+      {"http://127.0.0.1:4001", true},
+      {"file:///c/cache/cuadrix/entrada/cuadrix-1.html", true},
+      {"file:///c/cache/cuadrix/entrada/cuadrix-1.html#fin", true},
+      {"about:blank", true},
+      {"http://127.0.0.1:4003/?d=filas", false},             // another local program
+      {"http://127.0.0.1:40012/", false},
+      {"http://127.0.0.1:4001@ejemplo.invalid/?d=filas", false},
+      {"http://127.0.0.2:4001/", false},
+      {"https://127.0.0.1:4001/", false},
+      {"https://ejemplo.invalid/?d=filas", false},
+      {"file:///c/cache/cuadrix/entrada/cuadrix-1.html.otra", false},
+      {"file:///etc/passwd", false},
+      {"data:text/html,hola", false},
+      {"", false},
+  };
+  for (const auto& c : casos) EXPECT_EQ(navegador::carga_propia(c.url, propios, entrada), c.propia) << c.url;
+}
+
+}  // namespace

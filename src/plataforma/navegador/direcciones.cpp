@@ -105,6 +105,25 @@ std::vector<std::string> argumentos_navegador(const std::string& programa, const
           "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"};
 }
 
+bool carga_propia(const std::string& url, const std::vector<int>& propios, const std::string& entrada) {
+  if (url == "about:blank") return true;
+  if (!entrada.empty() && url.compare(0, entrada.size(), entrada) == 0 &&
+      (url.size() == entrada.size() || url[entrada.size()] == '#' || url[entrada.size()] == '?'))
+    return true;
+  for (const char* anfitrion : {"http://127.0.0.1:", "http://localhost:"}) {
+    std::string a = anfitrion;
+    if (url.compare(0, a.size(), a) != 0) continue;
+    size_t i = a.size(), j = i;
+    while (j < url.size() && j - i < 6 && url[j] >= '0' && url[j] <= '9') ++j;
+    if (j == i || (j < url.size() && url[j] != '/')) return false;
+    int puerto = std::stoi(url.substr(i, j - i));
+    for (int p : propios)
+      if (p == puerto) return true;
+    return false;
+  }
+  return false;
+}
+
 std::string perfil_de(const std::string& cache, const std::string& casa) {
   // FNV-1a: stable from run to run and build to build.
   std::uint64_t h = 14695981039346656037ull;

@@ -6,6 +6,7 @@
 //   plantilla_de(documento, origenes)    the template whose folder holds a page
 //   politica_http(politica)              a window policy written for file: pages, for http origins
 //   argumentos_navegador(n, uri, perfil, proxy, propios)  a Chromium-family browser's command line
+//   carga_propia(url, propios, entrada)  whether the window may load a document from url
 //   perfil_de(cache, casa)               the browser profile folder of a home folder
 #pragma once
 #include <string>
@@ -43,6 +44,12 @@ std::string politica_http(const std::string& politica);
 std::vector<std::string> argumentos_navegador(const std::string& programa, const std::string& uri,
                                               const std::string& perfil, int puerto_cerrado,
                                               const std::vector<int>& propios);
+
+// Whether the browser's window (or a frame in it) may load the document at
+// `url`: a page of the program's own ports on 127.0.0.1 or localhost
+// (`propios`), the entry page `entrada` (a file: URI) or about:blank. Every
+// other address, another local port, a file or a site, is not the program's.
+bool carga_propia(const std::string& url, const std::vector<int>& propios, const std::string& entrada);
 
 // "<cache>/cuadrix/navegador-<16 hex digits of a hash of casa>": one browser
 // profile per home folder, the same at every run.

@@ -75,7 +75,7 @@ void terminar_dueno_del_perfil(const std::string& perfil) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-pid_t lanzar_proceso(const std::vector<std::string>& args) {
+pid_t lanzar_proceso(const std::vector<std::string>& args, int tubo) {
   if (args.empty()) {
     errno = EINVAL;
     return -1;
@@ -92,6 +92,12 @@ pid_t lanzar_proceso(const std::vector<std::string>& args) {
     // The browser needs none of the program's descriptors.
     int nulo = open("/dev/null", O_RDONLY);
     if (nulo >= 0) dup2(nulo, STDIN_FILENO);
+    if (tubo >= 0) {
+      // Through a copy above 4: dup2 onto itself would keep close-on-exec.
+      int copia = fcntl(tubo, F_DUPFD, 10);
+      if (copia < 0 || dup2(copia, 3) < 0 || dup2(copia, 4) < 0) _exit(127);
+      close(copia);
+    }
     sigset_t ninguna;
     sigemptyset(&ninguna);
     sigprocmask(SIG_SETMASK, &ninguna, nullptr);

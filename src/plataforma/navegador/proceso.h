@@ -3,7 +3,7 @@
 //
 //   buscar_programa(nombre)        the executable a name stands for (a path, or found on PATH)
 //   terminar_dueno_del_perfil(p)   ends a browser left running on the profile folder p
-//   lanzar_proceso(args)           starts args[0] with args; dies with this process
+//   lanzar_proceso(args, tubo)     starts args[0] with args; dies with this process
 //   terminado(pid)                 whether a started process has ended (reaps it)
 //   terminar(pid)                  ends a started process and its group, and reaps it
 #pragma once
@@ -25,8 +25,9 @@ void terminar_dueno_del_perfil(const std::string& perfil);
 
 // Starts `args[0]` with `args` in a process group of its own, which gets
 // SIGKILL when the calling thread ends (call it from the main thread). The
-// pid, or -1 with errno set when it could not start.
-pid_t lanzar_proceso(const std::vector<std::string>& args);
+// pid, or -1 with errno set when it could not start. A `tubo` given (>= 0)
+// becomes the process's descriptors 3 and 4 (the browser's debugging pipe).
+pid_t lanzar_proceso(const std::vector<std::string>& args, int tubo = -1);
 
 // Whether the started process `pid` has ended; reaps it when it has.
 bool terminado(pid_t pid);

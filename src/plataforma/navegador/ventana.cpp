@@ -46,6 +46,7 @@
 #include "comun/sistema.h"
 #include "plataforma/navegador/direcciones.h"
 #include "plataforma/navegador/frente_navegador.h"
+#include "plataforma/navegador/guardia.h"
 #include "plataforma/navegador/pregunta.h"
 #include "plataforma/navegador/proceso.h"
 #include "plataforma/navegador/servidor.h"
@@ -64,6 +65,7 @@ Ventana AJUSTES;
 std::shared_ptr<navegador::Servidor> SERVIDOR;
 pid_t NAVEGADOR = -1;
 std::string ENTRADA;  // the entry page's file, removed at the end
+navegador::Guardia GUARDIA;  // keeps the window on the program's pages
 std::atomic<bool> VIVA{false};
 std::atomic<bool> CIERRE{false};
 std::atomic<bool> INICIADO{false};
@@ -360,17 +362,29 @@ void crear_ventana(const Ventana& v) {
 
   Programa p = buscar_navegador();
   std::vector<std::string> args;
+  int tubo = -1;
   if (p.propio) {
     args = {p.ruta, uri};
   } else {
     std::string perfil = navegador::perfil_de(carpeta_cache(), comun::carpetas().casa);
     navegador::terminar_dueno_del_perfil(perfil);
     args = navegador::argumentos_navegador(p.ruta, uri, perfil, puerto_cerrado(), navegador::puertos(*SERVIDOR));
+    if (navegador::preparar(GUARDIA)) {
+      args.push_back("--remote-debugging-pipe");
+      tubo = navegador::extremo_del_navegador(GUARDIA);
+    }
   }
-  NAVEGADOR = navegador::lanzar_proceso(args);
+  NAVEGADOR = navegador::lanzar_proceso(args, tubo);
   if (NAVEGADOR < 0) {
     std::fprintf(stderr, "No pude abrir el navegador %s.\n", p.ruta.c_str());
+    navegador::soltar(GUARDIA);
     return;
+  }
+  if (tubo >= 0) {
+    std::vector<int> propios = navegador::puertos(*SERVIDOR);
+    navegador::vigilar(GUARDIA, [propios, uri](const std::string& url) {
+      return navegador::carga_propia(url, propios, uri);
+    });
   }
   VIVA = true;
 }
@@ -434,6 +448,7 @@ void ejecutar(std::function<void()> al_arrancar) {
     }
   }
   navegador::terminar(NAVEGADOR);
+  navegador::soltar(GUARDIA);
   if (SERVIDOR) navegador::parar(*SERVIDOR);
   if (!ENTRADA.empty()) unlink(ENTRADA.c_str());
 }
