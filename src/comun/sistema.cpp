@@ -1,9 +1,12 @@
 // Linux: renameat2(2), stat(2) and sigaction(2) with a pipe.
 #include "comun/sistema.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,5 +145,23 @@ void al_pedir_fin(std::function<void(int)> f) {
 }
 
 void _sin_intercambio(bool si) { SIN_INTERCAMBIO = si; }
+
+int puerto_cerrado() {
+  static const int puerto = [] {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+      close(fd);
+      return 0;
+    }
+    return static_cast<int>(ntohs(a.sin_port));  // the socket stays open for the whole run
+  }();
+  return puerto;
+}
 
 }  // namespace comun

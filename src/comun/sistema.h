@@ -14,6 +14,8 @@
 //   copiar_a_nuevo(origen, destino)   a flushed copy under a name nothing holds yet
 //   al_pedir_fin(f)                   runs f on a thread of its own when the program
 //                                     is asked to end (SIGTERM, SIGINT, SIGHUP)
+//   puerto_cerrado()                  a loopback port held without listening (a proxy
+//                                     that refuses every connection)
 //   _sin_intercambio(si)              for tests: both kinds of rename are refused as
 //                                     a filesystem without them refuses them
 #pragma once
@@ -76,6 +78,11 @@ int copiar_a_nuevo(const std::string& origen, const std::string& destino, std::s
 // first of them; later ones are ignored. Children started afterwards get the
 // signals' default handling back when they start another program.
 void al_pedir_fin(std::function<void(int senal)> f);
+
+// A loopback port that this process holds without listening on it: every
+// connection to it is refused at once, and no other program can take it while
+// the program runs. The same port at every call; 0 when none could be had.
+int puerto_cerrado();
 
 // For tests: with `si`, intercambiar and renombrar_sin_reemplazar answer
 // EINVAL without touching anything, as NFS does.

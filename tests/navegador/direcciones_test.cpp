@@ -64,7 +64,7 @@ TEST(Direcciones, ElNavegadorSeAbreComoAppSinRedYConUnPerfilPorCarpeta) {
   EXPECT_EQ(a[0], "/usr/bin/chromium");
   for (const char* f : {"--app=file:///c/e.html", "--window-size=1420,940", "--user-data-dir=/c/perfil",
                         "--no-first-run", "--no-default-browser-check", "--password-store=basic",
-                        "--class=Orvana.Cuadrix", "--disable-features=Translate", "--proxy-server=http://127.0.0.1:5555",
+                        "--class=Orvana.Cuadrix", "--disable-features=Translate", "--test-type", "--proxy-server=http://127.0.0.1:5555",
                         "--proxy-bypass-list=<-loopback>;127.0.0.1:4001;127.0.0.1:4002",
                         "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"})
     EXPECT_NE(std::find(a.begin(), a.end(), f), a.end()) << f;

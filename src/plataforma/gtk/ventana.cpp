@@ -4,11 +4,8 @@
 // messages with a reply; they run one at a time on the bridge worker thread
 // (those that wait on the network or the user on threads of their own) and
 // their replies go back to the page on the main thread.
-#include <arpa/inet.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -27,6 +24,7 @@
 
 #include "plataforma/gtk/frente_gtk.h"
 #include "comun/json_estricto.h"
+#include "comun/sistema.h"
 
 namespace plataforma {
 namespace gtk {
@@ -195,33 +193,12 @@ GtkWidget* al_crear(WebKitWebView*, WebKitNavigationAction* nav, gpointer) {
   return nullptr;
 }
 
-// A loopback port that this process holds without listening on it: every
-// connection to it is refused at once, and no other program can take it while
-// the program runs. 0 when none could be had.
-int puerto_cerrado() {
-  static const int puerto = [] {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
-      close(fd);
-      return 0;
-    }
-    return static_cast<int>(ntohs(a.sin_port));  // the socket stays open for the whole run
-  }();
-  return puerto;
-}
-
 // Every connection the web view would open (a preconnect to a link's host, a
 // load the filter has not seen yet) goes to a proxy that refuses it: no host
 // is left out, the loopback included. The program's own requests (the
 // exchange rate) do not go through the web view and are not touched.
 void sin_conexiones(WebKitWebView* vista) {
-  int puerto = puerto_cerrado();
+  int puerto = comun::puerto_cerrado();
   std::string proxy = "http://127.0.0.1:" + std::to_string(puerto ? puerto : 9);
   const gchar* ninguno[] = {nullptr};
   WebKitNetworkProxySettings* p = webkit_network_proxy_settings_new(proxy.c_str(), ninguno);

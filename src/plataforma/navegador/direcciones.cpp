@@ -100,6 +100,9 @@ std::vector<std::string> argumentos_navegador(const std::string& programa, const
           // The pages are in Spanish whatever the browser's own language: no
           // offer to translate them.
           "--disable-features=Translate",
+          // The network flags below would otherwise bring a warning bar about
+          // an "unsupported command-line flag" over every page of the program.
+          "--test-type",
           "--proxy-server=http://127.0.0.1:" + std::to_string(puerto_cerrado),
           "--proxy-bypass-list=" + directos,
           "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"};

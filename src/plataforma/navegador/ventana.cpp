@@ -22,9 +22,6 @@
 // sent, and with no page of the program's left the run ends 10 s later.
 #include <signal.h>
 #include <unistd.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -210,26 +207,6 @@ void al_cambiar_flujos(int abiertos) {
     navegador::empujar(*SERVIDOR, "cargar", {{"url", mover}});
 }
 
-// A loopback port held without listening: the browser's proxy, which refuses
-// every connection at once.
-int puerto_cerrado() {
-  static const int puerto = [] {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 9;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
-      close(fd);
-      return 9;
-    }
-    return static_cast<int>(ntohs(a.sin_port));  // kept open for the whole run
-  }();
-  return puerto;
-}
-
 // The browser to start: CUADRIX_NAVEGADOR (given only the address), else the
 // first of the Chromium family found. Empty when there is none.
 struct Programa {
@@ -368,7 +345,8 @@ void crear_ventana(const Ventana& v) {
   } else {
     std::string perfil = navegador::perfil_de(carpeta_cache(), comun::carpetas().casa);
     navegador::terminar_dueno_del_perfil(perfil);
-    args = navegador::argumentos_navegador(p.ruta, uri, perfil, puerto_cerrado(), navegador::puertos(*SERVIDOR));
+    args = navegador::argumentos_navegador(p.ruta, uri, perfil, comun::puerto_cerrado() ? comun::puerto_cerrado() : 9,
+                                           navegador::puertos(*SERVIDOR));
     if (navegador::preparar(GUARDIA)) {
       args.push_back("--remote-debugging-pipe");
       tubo = navegador::extremo_del_navegador(GUARDIA);
