@@ -7,6 +7,9 @@
 // help looking at the pages by eye:
 //   CX_CAPTURAS=<folder>   saves screenshots of the launcher and every view in both skins
 //   CX_VENTANA=980x620     the window's size (default: the program's 1420 x 940)
+// With CX_FRENTE=navegador the same suite runs in Debian's Chromium through the
+// browser front end (ventana_de_ejemplos.h). There the program's questions are
+// the page kit's dialog, answered with the keyboard as the GTK dialogs are.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,6 +32,7 @@
 #include "plataforma/plataforma.h"
 #include "puente/tema.h"
 #include "carpeta_prueba.h"
+#include "casos_numeros.h"
 #include "ventana_de_ejemplos.h"
 #include "comun/json.h"
 #include "e2e/x_dialogo.h"
@@ -168,7 +172,7 @@ void dos_pestanas() {
 
 void captura(const std::string& nombre) {
   const char* dir = std::getenv("CX_CAPTURAS");
-  if (!dir || !*dir) return;
+  if (!dir || !*dir || nombre.empty()) return;
   fs::create_directories(dir);
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // let the window repaint
   std::string orden = "import -window root '" + (fs::path(dir) / (nombre + ".png")).string() + "'";
@@ -250,7 +254,13 @@ std::string pantalla() {
   return d ? d : "";
 }
 
-unsigned long ventana_principal() { return prueba::ventana_titulada(pantalla(), "Cuadrix"); }
+// The program's window: the GTK one by its title; in the browser (whose
+// title is the page's) the browser's window.
+unsigned long ventana_principal() {
+  if (!prueba::en_navegador()) return prueba::ventana_titulada(pantalla(), "Cuadrix");
+  long pid = std::atol(prueba::leer(prueba::pid_del_navegador(*CASA).string()).c_str());
+  return prueba::ventana_de_proceso(pantalla(), pid);
+}
 
 // Presses a key on the program's window with the modifiers `con` held.
 void tecla(const std::string& nombre, const std::vector<std::string>& con = {}) {
@@ -408,6 +418,16 @@ TEST_F(Paginas, LanzadorDiceDondeQuedaronLosCambiosQueNoSePudieronGuardar) {
   fs::remove(copia);
 }
 
+// The number reader that every page gets, in the engine that shows the pages:
+// the same cases as the JavaScriptCore run (numeros_test.cpp).
+TEST_F(Paginas, ElLectorDeNumerosDeLasPaginasLeeComoEnLaTabla) {
+  al_lanzador();
+  const prueba::Evaluar en_la_pagina = [](const std::string& e) { return valor(e); };
+  EXPECT_EQ(prueba::fallos_al_leer(en_la_pagina), std::vector<std::string>{});
+  EXPECT_EQ(prueba::fallos_al_rechazar(en_la_pagina), std::vector<std::string>{});
+  EXPECT_EQ(prueba::fallos_al_leer_guardados(en_la_pagina), std::vector<std::string>{});
+}
+
 TEST_F(Paginas, ElegirTemaEnElLanzadorLoAplicaYLoGuarda) {
   al_lanzador();
   struct Caso {
@@ -454,20 +474,57 @@ json filas_de(const std::string& id) {
   return e ? libro::leer(*e->man, e->xlsx)["hojas"] : json();
 }
 
-// Answers the program's question before replacing a template as a person
-// would: Alt and the letter of the button (r: «Reemplazar», c: «Cancelar»).
-bool responder(const std::string& tecla) {
-  const char* pantalla = std::getenv("DISPLAY");
-  if (!pantalla) return false;
-  unsigned long d = 0;
-  auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((d = prueba::ventana_titulada(pantalla, "Reemplazar plantilla")) == 0 && std::chrono::steady_clock::now() < fin)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (d == 0 || !prueba::pulsar(pantalla, d, tecla, true)) return false;
-  while (prueba::ventana_titulada(pantalla, "Reemplazar plantilla") != 0 && std::chrono::steady_clock::now() < fin)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  return prueba::ventana_titulada(pantalla, "Reemplazar plantilla") == 0;
+// Whether the window has closed: the program can no longer ask it anything.
+bool sin_ventana() {
+  try {
+    plataforma::evaluar("1", 2000);
+    return false;
+  } catch (const std::exception& e) {
+    return std::string(e.what()) == "No hay ventana.";
+  }
 }
+
+// The page kit's question titled `titulo` (the program's own questions in the
+// browser), as the page draws it.
+std::string pregunta_de_la_pagina(const std::string& titulo) {
+  return "document.querySelector('.cx-modal[role=alertdialog][aria-label=' + JSON.stringify(" + json(titulo).dump() +
+         ") + ']')";
+}
+
+// Answers the program's question titled `titulo` as a person would, with the
+// keyboard: `tecla` is "Escape" or the first letter of a button. In the GTK
+// window the question is a dialog of its own and Alt+letter presses the
+// button; in the browser it is the page kit's dialog, where the button whose
+// text starts with the letter takes the focus and Enter presses it. The
+// screenshot `foto` is taken while the question shows. True once it is gone.
+bool contestar(const std::string& titulo, const std::string& tecla, const std::string& foto = "") {
+  const bool escape = tecla == "Escape";
+  if (prueba::en_navegador()) {
+    const std::string p = pregunta_de_la_pagina(titulo);
+    if (!esperar(p, 60000)) return false;
+    captura(foto);
+    if (!escape) {
+      json r = intentar("(function(){var b=[].filter.call(" + p + ".querySelectorAll('button'),function(b){"
+                        "return b.textContent.trim().toLowerCase().indexOf(" + json(tecla).dump() +
+                        ")===0})[0];if(!b)return false;b.focus();return document.activeElement===b})()");
+      if (r != true) return false;
+    }
+    unsigned long w = ventana_principal();
+    if (!w || !prueba::teclear(pantalla(), w, escape ? "Escape" : "Return")) return false;
+    // Gone from the page, or the window with it (a close answered yes).
+    return esperar_que([&] { return intentar("!" + p) == true || sin_ventana(); }, 20000);
+  }
+  unsigned long d = 0;
+  esperar_que([&] { return (d = prueba::ventana_titulada(pantalla(), titulo)) != 0 && prueba::a_la_vista(pantalla(), d); },
+              60000);
+  if (!d || !prueba::a_la_vista(pantalla(), d)) return false;
+  captura(foto);
+  if (!prueba::pulsar(pantalla(), d, tecla, !escape)) return false;
+  return esperar_que([&] { return prueba::ventana_titulada(pantalla(), titulo) == 0; }, 20000);
+}
+
+// Answers the program's question before replacing a template (r: «Reemplazar», c: «Cancelar»).
+bool responder(const std::string& tecla) { return contestar("Reemplazar plantilla", tecla); }
 
 // Drops a file on the launcher window as a person would: a drop event that
 // carries the file, handled by the page's own drop handler.
@@ -1187,14 +1244,19 @@ TEST_F(Paginas, EscapeEnLasSugerenciasOEnElCalendarioCierraSoloEsaLista) {
   EXPECT_TRUE(esperar("!document.querySelector('.cx-form') && !document.querySelector('.cx-modal')"));
 }
 
-// Waits until the dialog titled `titulo` is on the screen, ready for keys;
-// its window, or 0.
-unsigned long dialogo(const std::string& titulo) {
-  unsigned long d = 0;
-  esperar_que(
-      [&] { return (d = prueba::ventana_titulada(pantalla(), titulo)) != 0 && prueba::a_la_vista(pantalla(), d); },
-      20000);
-  return d && prueba::a_la_vista(pantalla(), d) ? d : 0;
+// Asks the window to close as the person would: the window manager's close
+// button on the GTK window. The browser's window ends with its own close
+// button, too late for the program to ask; the question comes when the
+// program is asked to close it (the launcher's «Cerrar Cuadrix», a second
+// start's signal does not ask), so that is the request there.
+void pedir_que_cierre() {
+  if (prueba::en_navegador()) {
+    plataforma::cerrar_ventana();
+    return;
+  }
+  unsigned long w = ventana_principal();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(pedir_cierre(pantalla(), w));
 }
 
 // A round trip through the bridge, from the page: every call and close step
@@ -1234,16 +1296,10 @@ TEST_F(Paginas, CerrarLaVentanaConUnFormularioAMediasPreguntaPrimero) {
 
   // The window manager's close button: the program asks; «Volver al
   // formulario» (Alt+V) and Escape keep the window and the form as they were.
-  unsigned long w = ventana_principal();
-  ASSERT_NE(w, 0u);
   for (const char* respuesta : {"v", "Escape"}) {
     SCOPED_TRACE(respuesta);
-    ASSERT_TRUE(pedir_cierre(pantalla(), w));
-    unsigned long d = dialogo("Formulario sin guardar");
-    ASSERT_NE(d, 0u) << "the question did not come";
-    captura("cerrar-pregunta");
-    ASSERT_TRUE(prueba::pulsar(pantalla(), d, respuesta, std::string(respuesta) == "v"));
-    ASSERT_TRUE(esperar_que([] { return prueba::ventana_titulada(pantalla(), "Formulario sin guardar") == 0; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(pedir_que_cierre());
+    ASSERT_TRUE(contestar("Formulario sin guardar", respuesta, "cerrar-pregunta")) << "the question did not come or stayed";
     ASSERT_TRUE(puente_al_dia()) << "the window closed";
     EXPECT_EQ(js("document.getElementById('ed-concepto').value"), "Venta a medias");
     EXPECT_EQ(contar(".cx-form"), 1);
@@ -1262,21 +1318,9 @@ TEST_F(Paginas, CerrarSinGuardarloCierraLaVentana) {
   clic("#nuevo");
   ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
   escribir_campo("#ed-producto", "Producto a medias");
-  ASSERT_TRUE(pedir_cierre(pantalla(), ventana_principal()));
-  unsigned long d = dialogo("Formulario sin guardar");
-  ASSERT_NE(d, 0u) << "the question did not come";
-  ASSERT_TRUE(prueba::pulsar(pantalla(), d, "c", true));
-  EXPECT_TRUE(esperar_que(
-      [] {
-        try {
-          plataforma::evaluar("1", 2000);
-          return false;
-        } catch (const std::exception& e) {
-          return std::string(e.what()) == "No hay ventana.";
-        }
-      },
-      20000))
-      << "the window is still open";
+  ASSERT_NO_FATAL_FAILURE(pedir_que_cierre());
+  ASSERT_TRUE(contestar("Formulario sin guardar", "c")) << "the question did not come or stayed";
+  EXPECT_TRUE(esperar_que(sin_ventana, 20000)) << "the window is still open";
 }
 
 // Where a table's row is against its box (under the sticky headings) and the

@@ -23,4 +23,9 @@ bool escribir(const std::string& pantalla, unsigned long ventana, const std::str
 // not be on the screen yet, and keys sent to it then go elsewhere.
 bool a_la_vista(const std::string& pantalla, unsigned long ventana);
 
+// The largest viewable window that the process `pid` owns (its _NET_WM_PID),
+// searched through the whole window tree: the browser's window, whose title
+// is the page's. 0 when there is none.
+unsigned long ventana_de_proceso(const std::string& pantalla, long pid);
+
 }  // namespace prueba
