@@ -523,6 +523,34 @@ bool contestar(const std::string& titulo, const std::string& tecla, const std::s
   return esperar_que([&] { return prueba::ventana_titulada(pantalla(), titulo) == 0; }, 20000);
 }
 
+// The browser window's own close button (the window manager's request) while
+// the page holds typed, unsaved input: the browser asks whether to leave the
+// page, in a dialog of its own drawn inside the window, which holds the page
+// still until it is answered. `tecla` answers it: Escape stays, Return leaves.
+// A listener counts the page's beforeunload events (window.__cxSalidas), so
+// that the page going still is known to be that question. False when the
+// page never went still.
+bool cerrar_el_navegador(const std::string& tecla) {
+  js("window.__cxSalidas=window.__cxSalidas||0,window.__cxContando||(window.__cxContando=true,"
+     "addEventListener('beforeunload',function(){window.__cxSalidas++})),true");
+  unsigned long w = ventana_principal();
+  if (!w || !pedir_cierre(pantalla(), w)) return false;
+  // Still: a script as short as "1" gets no answer in 5 s.
+  bool quieta = false;
+  esperar_que(
+      [&] {
+        try {
+          plataforma::evaluar("1", 5000);
+          return false;
+        } catch (const std::exception& e) {
+          quieta = std::string(e.what()) == "La página no respondió a tiempo.";
+          return true;  // still, or gone without asking
+        }
+      },
+      30000);
+  return quieta && prueba::teclear(pantalla(), w, tecla);
+}
+
 // Answers the program's question before replacing a template (r: «Reemplazar», c: «Cancelar»).
 bool responder(const std::string& tecla) { return contestar("Reemplazar plantilla", tecla); }
 
@@ -1028,6 +1056,17 @@ TEST_F(Paginas, UnaEscrituraFallidaSeVeYReintentarLaTermina) {
   EXPECT_EQ(app::API().estado("cuentas-por-cobrar")["config"]["negocio"], "Taller Nuevo") << "kept in memory";
   EXPECT_TRUE(esperar("document.querySelector('.cx-aviso.error')")) << "the person is told at once";
   captura("guardado-fallido");
+  if (prueba::en_navegador()) {
+    // While the save is blocked the browser asks before its window closes
+    // (once the person has used the page: a search typed in).
+    enfocar("#buscar");
+    teclear("x");
+    ASSERT_TRUE(esperar("document.getElementById('buscar').value==='x'"));
+    escribir_campo("#buscar", "");
+    ASSERT_TRUE(cerrar_el_navegador("Escape")) << "the page never went still: no question";
+    ASSERT_TRUE(esperar("window.__cxSalidas===1", 20000)) << js("window.__cxSalidas");
+    EXPECT_EQ(contar(".cx-guardado.mal"), 1);
+  }
   fs::remove(cerrojo);
   clic("[data-cx-guardado] button");
   ASSERT_TRUE(esperar("!document.querySelector('.cx-guardado.mal')"));
@@ -1294,8 +1333,20 @@ TEST_F(Paginas, CerrarLaVentanaConUnFormularioAMediasPreguntaPrimero) {
   escribir_campo("#ed-concepto", "Venta a medias");
   EXPECT_EQ(js(app::GUION_A_MEDIAS), true);
 
-  // The window manager's close button: the program asks; «Volver al
-  // formulario» (Alt+V) and Escape keep the window and the form as they were.
+  // The browser's own close button: the browser asks whether to leave the
+  // page (the program learns of a close only once its window is gone), and
+  // «Cancel» keeps the window and the form as they were.
+  if (prueba::en_navegador()) {
+    ASSERT_TRUE(cerrar_el_navegador("Escape")) << "the page never went still: no question";
+    ASSERT_TRUE(esperar("window.__cxSalidas===1", 20000)) << "the question was not the browser's: " << js("window.__cxSalidas");
+    ASSERT_TRUE(puente_al_dia()) << "the window closed";
+    EXPECT_EQ(js("document.getElementById('ed-concepto').value"), "Venta a medias");
+    EXPECT_EQ(contar(".cx-form"), 1);
+    EXPECT_EQ(contar(".cx-modal[role=alertdialog]"), 0);
+  }
+  // The window manager's close button (in the browser, the program asked to
+  // close its window): the program asks; «Volver al formulario» (Alt+V) and
+  // Escape keep the window and the form as they were.
   for (const char* respuesta : {"v", "Escape"}) {
     SCOPED_TRACE(respuesta);
     ASSERT_NO_FATAL_FAILURE(pedir_que_cierre());
@@ -1317,9 +1368,18 @@ TEST_F(Paginas, CerrarSinGuardarloCierraLaVentana) {
   abrir_por_tarjeta("inventario");
   clic("#nuevo");
   ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
-  escribir_campo("#ed-producto", "Producto a medias");
-  ASSERT_NO_FATAL_FAILURE(pedir_que_cierre());
-  ASSERT_TRUE(contestar("Formulario sin guardar", "c")) << "the question did not come or stayed";
+  // Typed as a person does: a browser asks before leaving only a page the
+  // person has used.
+  enfocar("#ed-producto");
+  teclear("Producto a medias");
+  ASSERT_TRUE(esperar("document.getElementById('ed-producto').value==='Producto a medias'"));
+  if (prueba::en_navegador()) {
+    // The browser's own close button, and «Leave» in the browser's question.
+    ASSERT_TRUE(cerrar_el_navegador("Return")) << "the page never went still: no question";
+  } else {
+    ASSERT_NO_FATAL_FAILURE(pedir_que_cierre());
+    ASSERT_TRUE(contestar("Formulario sin guardar", "c")) << "the question did not come or stayed";
+  }
   EXPECT_TRUE(esperar_que(sin_ventana, 20000)) << "the window is still open";
 }
 
