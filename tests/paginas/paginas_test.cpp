@@ -262,10 +262,19 @@ unsigned long ventana_principal() {
   return prueba::ventana_de_proceso(pantalla(), pid);
 }
 
+// In the browser a page the window has just moved to takes the keyboard a
+// moment after it shows: keys sent before then are lost. Waits for it.
+void listo_para_teclas(unsigned long w) {
+  if (!prueba::en_navegador()) return;
+  ASSERT_TRUE(prueba::dar_foco(pantalla(), w));
+  ASSERT_TRUE(esperar("document.hasFocus()")) << "the page never took the keyboard";
+}
+
 // Presses a key on the program's window with the modifiers `con` held.
 void tecla(const std::string& nombre, const std::vector<std::string>& con = {}) {
   unsigned long w = ventana_principal();
   ASSERT_NE(w, 0u) << "no encuentro la ventana de Cuadrix";
+  ASSERT_NO_FATAL_FAILURE(listo_para_teclas(w));
   ASSERT_TRUE(prueba::teclear(pantalla(), w, nombre, con)) << nombre;
 }
 const std::vector<std::string> CTRL = {"Control_L"};
@@ -275,6 +284,7 @@ const std::vector<std::string> CTRL_MAYUS = {"Control_L", "Shift_L"};
 void teclear(const std::string& t) {
   unsigned long w = ventana_principal();
   ASSERT_NE(w, 0u) << "no encuentro la ventana de Cuadrix";
+  ASSERT_NO_FATAL_FAILURE(listo_para_teclas(w));
   ASSERT_TRUE(prueba::escribir(pantalla(), w, t)) << t;
 }
 
@@ -375,16 +385,18 @@ TEST_F(Paginas, LanzadorAvisaCuandoCorreDesdeUnaCarpetaTemporal) {
   // temporary folder.
   setenv("TMPDIR", CASA->ruta.parent_path().c_str(), 1);
   js("Lanzador.refrescar(),true");
-  bool visto = esperar("document.querySelector('.alto.on') && document.querySelector('.aviso-temp')");
-  std::string t = visto ? texto(".alto.on p") : "";
-  bool boton = visto && contar(".alto.on button") == 1;
+  // Waited for whole: a list asked for earlier (the window's focus asks too)
+  // may still arrive and draw the launcher once more meanwhile.
+  bool visto = esperar("document.querySelector('.alto.on') && document.querySelector('.aviso-temp') && "
+                       "document.querySelector('.alto.on p').textContent.indexOf('carpeta temporal')>=0 && "
+                       "document.querySelectorAll('.alto.on button').length===1");
+  std::string t = texto(".alto.on") + " | ubicacion: " + app::API().plantillas()["ubicacion"].dump() +
+                  " | pagina: " + js("document.body.innerText.slice(0,100)").dump();
   captura("lanzador-temporal");
   if (antes.empty()) unsetenv("TMPDIR");
   else setenv("TMPDIR", antes.c_str(), 1);
   js("Lanzador.refrescar(),true");
-  ASSERT_TRUE(visto);
-  EXPECT_NE(t.find("carpeta temporal"), std::string::npos) << t;
-  EXPECT_TRUE(boton) << "falta el botón que cierra el programa";
+  EXPECT_TRUE(visto) << "the notice with its sentence and the button that closes the program: " << t;
   if (instalador::_en_temporal(CASA->str()))  // the build itself lies in a temporary folder
     EXPECT_TRUE(esperar("document.querySelector('.alto.on') && document.querySelector('.aviso-temp')"));
   else

@@ -62,6 +62,13 @@ bool teclear(const std::string& pantalla, unsigned long ventana, const std::stri
   return true;
 }
 
+bool dar_foco(const std::string& pantalla, unsigned long ventana) {
+  Pantalla p(pantalla);
+  if (!p.d) return false;
+  enfocar(p.d, ventana);
+  return true;
+}
+
 bool escribir(const std::string& pantalla, unsigned long ventana, const std::string& texto) {
   Pantalla p(pantalla);
   if (!p.d) return false;

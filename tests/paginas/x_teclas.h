@@ -14,6 +14,10 @@ namespace prueba {
 bool teclear(const std::string& pantalla, unsigned long ventana, const std::string& tecla,
              const std::vector<std::string>& con = {});
 
+// Gives `ventana` the keyboard focus, without pressing anything. False when
+// the display cannot be had.
+bool dar_foco(const std::string& pantalla, unsigned long ventana);
+
 // Types `texto` (ASCII letters, digits, blanks and , . / - :) into the
 // focused control of `ventana`, Shift held for capitals. False when the
 // display or a character's key cannot be had.
