@@ -1296,10 +1296,11 @@ TEST_F(Paginas, EscapeEnLasSugerenciasOEnElCalendarioCierraSoloEsaLista) {
 }
 
 // Asks the window to close as the person would: the window manager's close
-// button on the GTK window. The browser's window ends with its own close
-// button, too late for the program to ask; the question comes when the
-// program is asked to close it (the launcher's «Cerrar Cuadrix», a second
-// start's signal does not ask), so that is the request there.
+// button on the GTK window. The browser's own close button reaches the
+// program only once the window is gone (the browser asks first instead: see
+// cerrar_el_navegador); the program's question comes when the program is
+// asked to close its window (as the launcher's «Cerrar Cuadrix» asks), so
+// that is the request there.
 void pedir_que_cierre() {
   if (prueba::en_navegador()) {
     plataforma::cerrar_ventana();
