@@ -136,8 +136,9 @@ std::string guion_del_puente(const std::vector<std::string>& operaciones, const 
 // window.cuadrix.plantilla() answers the id of the calling page's template.
 // instalar_elegir picks the package with the page's file input (no native
 // dialog here) and sends it through instalar_soltado.
-std::string guion_del_puente_navegador(const std::vector<std::string>& operaciones) {
-  json nombres = operaciones;
+std::string guion_del_puente_navegador(const std::vector<std::string>& operaciones,
+                                       const std::vector<std::string>& aparte) {
+  json nombres = operaciones, apartes = aparte;
   return "(function () {\n"
          "  'use strict';\n"
          "  if (window.cuadrix || location.protocol !== 'http:' || window.top !== window) return;\n"
@@ -160,12 +161,23 @@ std::string guion_del_puente_navegador(const std::vector<std::string>& operacion
          "        return r.text();\n"
          "      });\n"
          "  }\n"
+         "  // The calls that take their turn at the program are answered to the page in\n"
+         "  // the order they went, as in the window: a reply that overtakes an earlier\n"
+         "  // one on another connection waits for it. The calls that run apart do not.\n"
+         "  var aparte = {}, cola = resolver(null);\n"
+         "  " + apartes.dump() + ".forEach(function (n) { aparte[n] = true; });\n"
+         "  function en_orden(op, respuesta) {\n"
+         "    if (tiene(aparte, op)) return respuesta;\n"
+         "    var turno = llamar_con(entonces, cola, function () { return respuesta; });\n"
+         "    cola = llamar_con(entonces, turno, function () {}, function () {});\n"
+         "    return turno;\n"
+         "  }\n"
          "  function llamar(op, args) {\n"
          "    var texto;\n"
          "    try { texto = escribir(args); } catch (e) { return rechazar(fallo(e && e.message)); }\n"
          "    if (typeof texto !== 'string') return rechazar(fallo('Esos datos no se pueden enviar al programa.'));\n"
          "    texto = '[' + escribir(op) + (texto === '[]' ? '' : ',' + texto.slice(1, -1)) + ']';\n"
-         "    return llamar_con(entonces, enviar(texto), function (t) {\n"
+         "    return llamar_con(entonces, en_orden(op, enviar(texto)), function (t) {\n"
          "      var r = leer(t);\n"
          "      if (tiene(r, 'x')) throw fallo(r.x);\n"
          "      return r.r;\n"
@@ -228,11 +240,23 @@ std::string guion_del_puente_navegador(const std::vector<std::string>& operacion
          "  function al(evento, f) {\n"
          "    fuente.addEventListener(evento, function (m) { var d; try { d = leer(m.data); } catch (e) { return; } f(d); });\n"
          "  }\n"
+         "  // The page is left by the program's word (a move, the close), which has\n"
+         "  // asked already, or by the person's (the browser's close button, a reload):\n"
+         "  // then the browser asks first while a form holds typed, unsaved input or a\n"
+         "  // save is blocked, as the GTK window asks before it closes.\n"
+         "  var dejar = false;\n"
+         "  window.addEventListener('beforeunload', function (ev) {\n"
+         "    if (dejar) return;\n"
+         "    var perder = false;\n"
+         "    try { perder = !!(window.CX && typeof CX.formularioAMedias === 'function' && CX.formularioAMedias() === true) ||\n"
+         "        !!document.querySelector('.cx-guardado.mal'); } catch (e) {}\n"
+         "    if (perder) { ev.preventDefault(); ev.returnValue = ''; }\n"
+         "  });\n"
          "  al('cargar', function (d) {\n"
          "    var a = new URL(d.url), h = new URL(location.href);\n"
          "    if (a.origin === h.origin && a.pathname === h.pathname && a.search === h.search) {\n"
          "      location.hash = a.hash; llamar('__listo', []);\n"
-         "    } else ir(d.url);\n"
+         "    } else { dejar = true; ir(d.url); }\n"
          "  });\n"
          "  al('lanzar', function (d) { try { evaluar(d.js); } catch (e) {} });\n"
          "  al('evaluar', function (d) {\n"
@@ -241,7 +265,7 @@ std::string guion_del_puente_navegador(const std::vector<std::string>& operacion
          "      function (e) { llamar('__valor', [d.id, { x: Texto(e && e.message || e) }]); });\n"
          "  });\n"
          "  al('al_frente', function () { window.focus(); });\n"
-         "  al('cerrar', function () { fuente.close(); window.close(); });\n"
+         "  al('cerrar', function () { dejar = true; fuente.close(); window.close(); });\n"
          "})();\n";
 }
 
@@ -272,7 +296,12 @@ plataforma::Ventana ventana(bool depurar, bool navegador) {
   poner_politica(v, std::move(carpetas), registro::vistas_reales);
   v.manejador = MANEJADOR;
   v.clave = clave_nueva();
-  v.guiones.push_back(navegador ? guion_del_puente_navegador(API::operaciones())
+  v.aparte = {"traer_tasa", "instalar_elegir", "instalar_soltado", "abrir_url"};
+  std::vector<std::string> aparte_navegador = v.aparte;
+  // The browser's own calls for a script's value and a page's word run apart too.
+  aparte_navegador.push_back("__valor");
+  aparte_navegador.push_back("__listo");
+  v.guiones.push_back(navegador ? guion_del_puente_navegador(API::operaciones(), aparte_navegador)
                                 : guion_del_puente(API::operaciones(), v.clave));
   for (const char* kit : {"web/ui/numeros.js", "web/ui/kit.js", "web/ui/barra.js"}) {
     std::string s = leer(recurso(kit));
@@ -289,7 +318,6 @@ plataforma::Ventana ventana(bool depurar, bool navegador) {
   // the program only after the user's word.
   v.atender = atender_pagina;
   v.enlace = [](const std::string& uri, const std::string& documento) { seguir_enlace(uri, documento); };
-  v.aparte = {"traer_tasa", "instalar_elegir", "instalar_soltado", "abrir_url"};
   v.dejar_cerrar = dejar_cerrar;
   v.antes_de_cerrar = ultima_escritura;
   v.web = recurso("web");

@@ -3,7 +3,7 @@
 //
 //   banderas(args)              which flags the arguments hold (matched whole)
 //   guion_del_puente(op, clave) the script that gives pages window.cuadrix.api
-//   guion_del_puente_navegador(op)  the same for the browser front end
+//   guion_del_puente_navegador(op, aparte)  the same for the browser front end
 //   ventana(depurar, navegador) the settings of the program's one window
 #pragma once
 #include <string>
@@ -43,8 +43,11 @@ std::string guion_del_puente(const std::vector<std::string>& operaciones, const 
 
 // The bridge script for the browser front end: the same window.cuadrix.api,
 // each call a POST to the local server, and the server's pushes followed
-// through an event stream.
-std::string guion_del_puente_navegador(const std::vector<std::string>& operaciones);
+// through an event stream. The replies of calls that take their turn reach the
+// page in the order the calls went; those named in `aparte` (which run apart
+// from the others) as they come.
+std::string guion_del_puente_navegador(const std::vector<std::string>& operaciones,
+                                       const std::vector<std::string>& aparte = {});
 
 // A fresh random key for the bridge's messages (hex digits).
 std::string clave_nueva();

@@ -7,6 +7,9 @@
 // help looking at the pages by eye:
 //   CX_CAPTURAS=<folder>   saves screenshots of the launcher and every view in both skins
 //   CX_VENTANA=980x620     the window's size (default: the program's 1420 x 940)
+// With CX_FRENTE=navegador the same suite runs in Debian's Chromium through the
+// browser front end (ventana_de_ejemplos.h). There the program's questions are
+// the page kit's dialog, answered with the keyboard as the GTK dialogs are.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,6 +32,7 @@
 #include "plataforma/plataforma.h"
 #include "puente/tema.h"
 #include "carpeta_prueba.h"
+#include "casos_numeros.h"
 #include "ventana_de_ejemplos.h"
 #include "comun/json.h"
 #include "e2e/x_dialogo.h"
@@ -168,7 +172,7 @@ void dos_pestanas() {
 
 void captura(const std::string& nombre) {
   const char* dir = std::getenv("CX_CAPTURAS");
-  if (!dir || !*dir) return;
+  if (!dir || !*dir || nombre.empty()) return;
   fs::create_directories(dir);
   std::this_thread::sleep_for(std::chrono::milliseconds(1800));  // let the window repaint
   std::string orden = "import -window root '" + (fs::path(dir) / (nombre + ".png")).string() + "'";
@@ -250,12 +254,27 @@ std::string pantalla() {
   return d ? d : "";
 }
 
-unsigned long ventana_principal() { return prueba::ventana_titulada(pantalla(), "Cuadrix"); }
+// The program's window: the GTK one by its title; in the browser (whose
+// title is the page's) the browser's window.
+unsigned long ventana_principal() {
+  if (!prueba::en_navegador()) return prueba::ventana_titulada(pantalla(), "Cuadrix");
+  long pid = std::atol(prueba::leer(prueba::pid_del_navegador(*CASA).string()).c_str());
+  return prueba::ventana_de_proceso(pantalla(), pid);
+}
+
+// In the browser a page the window has just moved to takes the keyboard a
+// moment after it shows: keys sent before then are lost. Waits for it.
+void listo_para_teclas(unsigned long w) {
+  if (!prueba::en_navegador()) return;
+  ASSERT_TRUE(prueba::dar_foco(pantalla(), w));
+  ASSERT_TRUE(esperar("document.hasFocus()")) << "the page never took the keyboard";
+}
 
 // Presses a key on the program's window with the modifiers `con` held.
 void tecla(const std::string& nombre, const std::vector<std::string>& con = {}) {
   unsigned long w = ventana_principal();
   ASSERT_NE(w, 0u) << "no encuentro la ventana de Cuadrix";
+  ASSERT_NO_FATAL_FAILURE(listo_para_teclas(w));
   ASSERT_TRUE(prueba::teclear(pantalla(), w, nombre, con)) << nombre;
 }
 const std::vector<std::string> CTRL = {"Control_L"};
@@ -265,6 +284,7 @@ const std::vector<std::string> CTRL_MAYUS = {"Control_L", "Shift_L"};
 void teclear(const std::string& t) {
   unsigned long w = ventana_principal();
   ASSERT_NE(w, 0u) << "no encuentro la ventana de Cuadrix";
+  ASSERT_NO_FATAL_FAILURE(listo_para_teclas(w));
   ASSERT_TRUE(prueba::escribir(pantalla(), w, t)) << t;
 }
 
@@ -365,16 +385,18 @@ TEST_F(Paginas, LanzadorAvisaCuandoCorreDesdeUnaCarpetaTemporal) {
   // temporary folder.
   setenv("TMPDIR", CASA->ruta.parent_path().c_str(), 1);
   js("Lanzador.refrescar(),true");
-  bool visto = esperar("document.querySelector('.alto.on') && document.querySelector('.aviso-temp')");
-  std::string t = visto ? texto(".alto.on p") : "";
-  bool boton = visto && contar(".alto.on button") == 1;
+  // Waited for whole: a list asked for earlier (the window's focus asks too)
+  // may still arrive and draw the launcher once more meanwhile.
+  bool visto = esperar("document.querySelector('.alto.on') && document.querySelector('.aviso-temp') && "
+                       "document.querySelector('.alto.on p').textContent.indexOf('carpeta temporal')>=0 && "
+                       "document.querySelectorAll('.alto.on button').length===1");
+  std::string t = texto(".alto.on") + " | ubicacion: " + app::API().plantillas()["ubicacion"].dump() +
+                  " | pagina: " + js("document.body.innerText.slice(0,100)").dump();
   captura("lanzador-temporal");
   if (antes.empty()) unsetenv("TMPDIR");
   else setenv("TMPDIR", antes.c_str(), 1);
   js("Lanzador.refrescar(),true");
-  ASSERT_TRUE(visto);
-  EXPECT_NE(t.find("carpeta temporal"), std::string::npos) << t;
-  EXPECT_TRUE(boton) << "falta el botón que cierra el programa";
+  EXPECT_TRUE(visto) << "the notice with its sentence and the button that closes the program: " << t;
   if (instalador::_en_temporal(CASA->str()))  // the build itself lies in a temporary folder
     EXPECT_TRUE(esperar("document.querySelector('.alto.on') && document.querySelector('.aviso-temp')"));
   else
@@ -406,6 +428,16 @@ TEST_F(Paginas, LanzadorDiceDondeQuedaronLosCambiosQueNoSePudieronGuardar) {
   js("document.getElementById('sin-guardar').hidden=false,Lanzador.refrescar(),true");
   EXPECT_TRUE(esperar("document.getElementById('sin-guardar').hidden"));
   fs::remove(copia);
+}
+
+// The number reader that every page gets, in the engine that shows the pages:
+// the same cases as the JavaScriptCore run (numeros_test.cpp).
+TEST_F(Paginas, ElLectorDeNumerosDeLasPaginasLeeComoEnLaTabla) {
+  al_lanzador();
+  const prueba::Evaluar en_la_pagina = [](const std::string& e) { return valor(e); };
+  EXPECT_EQ(prueba::fallos_al_leer(en_la_pagina), std::vector<std::string>{});
+  EXPECT_EQ(prueba::fallos_al_rechazar(en_la_pagina), std::vector<std::string>{});
+  EXPECT_EQ(prueba::fallos_al_leer_guardados(en_la_pagina), std::vector<std::string>{});
 }
 
 TEST_F(Paginas, ElegirTemaEnElLanzadorLoAplicaYLoGuarda) {
@@ -454,20 +486,85 @@ json filas_de(const std::string& id) {
   return e ? libro::leer(*e->man, e->xlsx)["hojas"] : json();
 }
 
-// Answers the program's question before replacing a template as a person
-// would: Alt and the letter of the button (r: «Reemplazar», c: «Cancelar»).
-bool responder(const std::string& tecla) {
-  const char* pantalla = std::getenv("DISPLAY");
-  if (!pantalla) return false;
-  unsigned long d = 0;
-  auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((d = prueba::ventana_titulada(pantalla, "Reemplazar plantilla")) == 0 && std::chrono::steady_clock::now() < fin)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (d == 0 || !prueba::pulsar(pantalla, d, tecla, true)) return false;
-  while (prueba::ventana_titulada(pantalla, "Reemplazar plantilla") != 0 && std::chrono::steady_clock::now() < fin)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  return prueba::ventana_titulada(pantalla, "Reemplazar plantilla") == 0;
+// Whether the window has closed: the program can no longer ask it anything.
+bool sin_ventana() {
+  try {
+    plataforma::evaluar("1", 2000);
+    return false;
+  } catch (const std::exception& e) {
+    return std::string(e.what()) == "No hay ventana.";
+  }
 }
+
+// The page kit's question titled `titulo` (the program's own questions in the
+// browser), as the page draws it.
+std::string pregunta_de_la_pagina(const std::string& titulo) {
+  return "document.querySelector('.cx-modal[role=alertdialog][aria-label=' + JSON.stringify(" + json(titulo).dump() +
+         ") + ']')";
+}
+
+// Answers the program's question titled `titulo` as a person would, with the
+// keyboard: `tecla` is "Escape" or the first letter of a button. In the GTK
+// window the question is a dialog of its own and Alt+letter presses the
+// button; in the browser it is the page kit's dialog, where the button whose
+// text starts with the letter takes the focus and Enter presses it. The
+// screenshot `foto` is taken while the question shows. True once it is gone.
+bool contestar(const std::string& titulo, const std::string& tecla, const std::string& foto = "") {
+  const bool escape = tecla == "Escape";
+  if (prueba::en_navegador()) {
+    const std::string p = pregunta_de_la_pagina(titulo);
+    if (!esperar(p, 60000)) return false;
+    captura(foto);
+    if (!escape) {
+      json r = intentar("(function(){var b=[].filter.call(" + p + ".querySelectorAll('button'),function(b){"
+                        "return b.textContent.trim().toLowerCase().indexOf(" + json(tecla).dump() +
+                        ")===0})[0];if(!b)return false;b.focus();return document.activeElement===b})()");
+      if (r != true) return false;
+    }
+    unsigned long w = ventana_principal();
+    if (!w || !prueba::teclear(pantalla(), w, escape ? "Escape" : "Return")) return false;
+    // Gone from the page, or the window with it (a close answered yes).
+    return esperar_que([&] { return intentar("!" + p) == true || sin_ventana(); }, 20000);
+  }
+  unsigned long d = 0;
+  esperar_que([&] { return (d = prueba::ventana_titulada(pantalla(), titulo)) != 0 && prueba::a_la_vista(pantalla(), d); },
+              60000);
+  if (!d || !prueba::a_la_vista(pantalla(), d)) return false;
+  captura(foto);
+  if (!prueba::pulsar(pantalla(), d, tecla, !escape)) return false;
+  return esperar_que([&] { return prueba::ventana_titulada(pantalla(), titulo) == 0; }, 20000);
+}
+
+// The browser window's own close button (the window manager's request) while
+// the page holds typed, unsaved input: the browser asks whether to leave the
+// page, in a dialog of its own drawn inside the window, which holds the page
+// still until it is answered. `tecla` answers it: Escape stays, Return leaves.
+// A listener counts the page's beforeunload events (window.__cxSalidas), so
+// that the page going still is known to be that question. False when the
+// page never went still.
+bool cerrar_el_navegador(const std::string& tecla) {
+  js("window.__cxSalidas=window.__cxSalidas||0,window.__cxContando||(window.__cxContando=true,"
+     "addEventListener('beforeunload',function(){window.__cxSalidas++})),true");
+  unsigned long w = ventana_principal();
+  if (!w || !pedir_cierre(pantalla(), w)) return false;
+  // Still: a script as short as "1" gets no answer in 5 s.
+  bool quieta = false;
+  esperar_que(
+      [&] {
+        try {
+          plataforma::evaluar("1", 5000);
+          return false;
+        } catch (const std::exception& e) {
+          quieta = std::string(e.what()) == "La página no respondió a tiempo.";
+          return true;  // still, or gone without asking
+        }
+      },
+      30000);
+  return quieta && prueba::teclear(pantalla(), w, tecla);
+}
+
+// Answers the program's question before replacing a template (r: «Reemplazar», c: «Cancelar»).
+bool responder(const std::string& tecla) { return contestar("Reemplazar plantilla", tecla); }
 
 // Drops a file on the launcher window as a person would: a drop event that
 // carries the file, handled by the page's own drop handler.
@@ -971,6 +1068,17 @@ TEST_F(Paginas, UnaEscrituraFallidaSeVeYReintentarLaTermina) {
   EXPECT_EQ(app::API().estado("cuentas-por-cobrar")["config"]["negocio"], "Taller Nuevo") << "kept in memory";
   EXPECT_TRUE(esperar("document.querySelector('.cx-aviso.error')")) << "the person is told at once";
   captura("guardado-fallido");
+  if (prueba::en_navegador()) {
+    // While the save is blocked the browser asks before its window closes
+    // (once the person has used the page: a search typed in).
+    enfocar("#buscar");
+    teclear("x");
+    ASSERT_TRUE(esperar("document.getElementById('buscar').value==='x'"));
+    escribir_campo("#buscar", "");
+    ASSERT_TRUE(cerrar_el_navegador("Escape")) << "the page never went still: no question";
+    ASSERT_TRUE(esperar("window.__cxSalidas===1", 20000)) << js("window.__cxSalidas");
+    EXPECT_EQ(contar(".cx-guardado.mal"), 1);
+  }
   fs::remove(cerrojo);
   clic("[data-cx-guardado] button");
   ASSERT_TRUE(esperar("!document.querySelector('.cx-guardado.mal')"));
@@ -1187,14 +1295,20 @@ TEST_F(Paginas, EscapeEnLasSugerenciasOEnElCalendarioCierraSoloEsaLista) {
   EXPECT_TRUE(esperar("!document.querySelector('.cx-form') && !document.querySelector('.cx-modal')"));
 }
 
-// Waits until the dialog titled `titulo` is on the screen, ready for keys;
-// its window, or 0.
-unsigned long dialogo(const std::string& titulo) {
-  unsigned long d = 0;
-  esperar_que(
-      [&] { return (d = prueba::ventana_titulada(pantalla(), titulo)) != 0 && prueba::a_la_vista(pantalla(), d); },
-      20000);
-  return d && prueba::a_la_vista(pantalla(), d) ? d : 0;
+// Asks the window to close as the person would: the window manager's close
+// button on the GTK window. The browser's own close button reaches the
+// program only once the window is gone (the browser asks first instead: see
+// cerrar_el_navegador); the program's question comes when the program is
+// asked to close its window (as the launcher's «Cerrar Cuadrix» asks), so
+// that is the request there.
+void pedir_que_cierre() {
+  if (prueba::en_navegador()) {
+    plataforma::cerrar_ventana();
+    return;
+  }
+  unsigned long w = ventana_principal();
+  ASSERT_NE(w, 0u);
+  ASSERT_TRUE(pedir_cierre(pantalla(), w));
 }
 
 // A round trip through the bridge, from the page: every call and close step
@@ -1232,18 +1346,24 @@ TEST_F(Paginas, CerrarLaVentanaConUnFormularioAMediasPreguntaPrimero) {
   escribir_campo("#ed-concepto", "Venta a medias");
   EXPECT_EQ(js(app::GUION_A_MEDIAS), true);
 
-  // The window manager's close button: the program asks; «Volver al
-  // formulario» (Alt+V) and Escape keep the window and the form as they were.
-  unsigned long w = ventana_principal();
-  ASSERT_NE(w, 0u);
+  // The browser's own close button: the browser asks whether to leave the
+  // page (the program learns of a close only once its window is gone), and
+  // «Cancel» keeps the window and the form as they were.
+  if (prueba::en_navegador()) {
+    ASSERT_TRUE(cerrar_el_navegador("Escape")) << "the page never went still: no question";
+    ASSERT_TRUE(esperar("window.__cxSalidas===1", 20000)) << "the question was not the browser's: " << js("window.__cxSalidas");
+    ASSERT_TRUE(puente_al_dia()) << "the window closed";
+    EXPECT_EQ(js("document.getElementById('ed-concepto').value"), "Venta a medias");
+    EXPECT_EQ(contar(".cx-form"), 1);
+    EXPECT_EQ(contar(".cx-modal[role=alertdialog]"), 0);
+  }
+  // The window manager's close button (in the browser, the program asked to
+  // close its window): the program asks; «Volver al formulario» (Alt+V) and
+  // Escape keep the window and the form as they were.
   for (const char* respuesta : {"v", "Escape"}) {
     SCOPED_TRACE(respuesta);
-    ASSERT_TRUE(pedir_cierre(pantalla(), w));
-    unsigned long d = dialogo("Formulario sin guardar");
-    ASSERT_NE(d, 0u) << "the question did not come";
-    captura("cerrar-pregunta");
-    ASSERT_TRUE(prueba::pulsar(pantalla(), d, respuesta, std::string(respuesta) == "v"));
-    ASSERT_TRUE(esperar_que([] { return prueba::ventana_titulada(pantalla(), "Formulario sin guardar") == 0; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(pedir_que_cierre());
+    ASSERT_TRUE(contestar("Formulario sin guardar", respuesta, "cerrar-pregunta")) << "the question did not come or stayed";
     ASSERT_TRUE(puente_al_dia()) << "the window closed";
     EXPECT_EQ(js("document.getElementById('ed-concepto').value"), "Venta a medias");
     EXPECT_EQ(contar(".cx-form"), 1);
@@ -1261,22 +1381,19 @@ TEST_F(Paginas, CerrarSinGuardarloCierraLaVentana) {
   abrir_por_tarjeta("inventario");
   clic("#nuevo");
   ASSERT_TRUE(esperar("document.querySelector('.cx-form')"));
-  escribir_campo("#ed-producto", "Producto a medias");
-  ASSERT_TRUE(pedir_cierre(pantalla(), ventana_principal()));
-  unsigned long d = dialogo("Formulario sin guardar");
-  ASSERT_NE(d, 0u) << "the question did not come";
-  ASSERT_TRUE(prueba::pulsar(pantalla(), d, "c", true));
-  EXPECT_TRUE(esperar_que(
-      [] {
-        try {
-          plataforma::evaluar("1", 2000);
-          return false;
-        } catch (const std::exception& e) {
-          return std::string(e.what()) == "No hay ventana.";
-        }
-      },
-      20000))
-      << "the window is still open";
+  // Typed as a person does: a browser asks before leaving only a page the
+  // person has used.
+  enfocar("#ed-producto");
+  teclear("Producto a medias");
+  ASSERT_TRUE(esperar("document.getElementById('ed-producto').value==='Producto a medias'"));
+  if (prueba::en_navegador()) {
+    // The browser's own close button, and «Leave» in the browser's question.
+    ASSERT_TRUE(cerrar_el_navegador("Return")) << "the page never went still: no question";
+  } else {
+    ASSERT_NO_FATAL_FAILURE(pedir_que_cierre());
+    ASSERT_TRUE(contestar("Formulario sin guardar", "c")) << "the question did not come or stayed";
+  }
+  EXPECT_TRUE(esperar_que(sin_ventana, 20000)) << "the window is still open";
 }
 
 // Where a table's row is against its box (under the sticky headings) and the

@@ -1,12 +1,24 @@
 // The real window on a home folder of its own holding the example templates,
 // in the dark theme, for the page tests and the page benchmark. CX_VENTANA
-// ("980x620") changes the window's size.
+// ("980x620") changes the window's size. CX_FRENTE=navegador shows the pages
+// in Debian's Chromium through the browser front end instead of the GTK
+// window: a wrapper script in the home folder, named by CUADRIX_NAVEGADOR,
+// starts it headful on the test's X server with the flags the front end gives
+// (and --no-sandbox, which root needs), its profile inside the home folder.
 #pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "app/arranque.h"
+#include "plataforma/navegador/direcciones.h"
+#include "plataforma/navegador/frente_navegador.h"
 #include "plataforma/plataforma.h"
 #include "carpeta_prueba.h"
 #include "registro/ajustes.h"
@@ -15,13 +27,82 @@
 
 namespace prueba {
 
+inline const char* const CHROMIUM = "/usr/bin/chromium";
+
+// Whether this run shows the pages in the browser (CX_FRENTE=navegador).
+inline bool en_navegador() {
+  const char* f = std::getenv("CX_FRENTE");
+  return f && std::string(f) == "navegador";
+}
+
+// The file where the wrapper notes the browser's process id (the script
+// execs the browser, so its own pid is the browser's).
+inline std::filesystem::path pid_del_navegador(const Carpeta& casa) { return casa.ruta / "navegador.pid"; }
+
+// A loopback port bound and never listened on, held for the whole run: the
+// browser's proxy, which refuses every connection at once.
+inline int puerto_que_rechaza() {
+  static const int puerto = [] {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      return 9;
+    return static_cast<int>(ntohs(a.sin_port));
+  }();
+  return puerto;
+}
+
+// Writes the wrapper that starts Chromium for the browser front end, at
+// `ancho` x `alto`, and names it in CUADRIX_NAVEGADOR. Its output goes to
+// chromium.txt in the home folder.
+inline void preparar_navegador(const Carpeta& casa, int ancho, int alto) {
+  namespace fs = std::filesystem;
+  auto comillas = [](const std::string& t) {
+    std::string r = "'";
+    for (char c : t) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+  };
+  std::string orden = comillas(CHROMIUM) + " --no-sandbox --disable-gpu --disable-dev-shm-usage";
+  const auto args = navegador::argumentos_navegador(CHROMIUM, "@", (casa.ruta / "perfil-navegador").string(),
+                                                    puerto_que_rechaza());
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--app=@") orden += " --app=\"$1\"";
+    else if (args[i].rfind("--window-size=", 0) == 0)
+      orden += " --window-size=" + std::to_string(ancho) + "," + std::to_string(alto);
+    else orden += " " + comillas(args[i]);
+  }
+  fs::path guion = casa.ruta / "navegador.sh";
+  escribir(guion.string(), "#!/bin/sh\necho $$ > " + comillas(pid_del_navegador(casa).string()) + "\nexec " +
+                               orden + " >> " + comillas((casa.ruta / "chromium.txt").string()) + " 2>&1\n");
+  fs::permissions(guion, fs::perms::owner_all);
+  setenv("CUADRIX_NAVEGADOR", guion.c_str(), 1);
+}
+
 // Copies the example templates into `casa`, makes it the home folder and
-// creates the window. False (with a line on stderr) when there is no display.
+// creates the window. False (with a line on stderr) when there is no display
+// or, in the browser, no Chromium.
 inline bool ventana_de_ejemplos(const Carpeta& casa, int& argc, char**& argv) {
   namespace fs = std::filesystem;
   fs::copy(fs::path(CX_FUENTE) / "plantillas", casa.ruta / "Plantillas", fs::copy_options::recursive);
   registro::fijar_base(casa.str());
   registro::guardar_tema("oscuro");
+  const bool navegador = en_navegador();
+  int ancho = 1420, alto = 940;
+  if (const char* t = std::getenv("CX_VENTANA")) std::sscanf(t, "%dx%d", &ancho, &alto);
+  if (navegador) {
+    if (access(CHROMIUM, X_OK) != 0 || !std::getenv("DISPLAY")) {
+      std::fprintf(stderr, "Hace falta %s y una pantalla (DISPLAY): corre esto bajo xvfb-run.\n", CHROMIUM);
+      return false;
+    }
+    preparar_navegador(casa, ancho, alto);
+    // The browser's cache and the entry page stay in the home folder too.
+    setenv("XDG_CACHE_HOME", (casa.ruta / ".cache").c_str(), 1);
+    plataforma::usar(plataforma::frente_navegador());
+  }
   if (!plataforma::iniciar(argc, argv)) {
     std::fprintf(stderr, "Hace falta una pantalla (DISPLAY): corre esto bajo xvfb-run.\n");
     return false;
@@ -30,8 +111,9 @@ inline bool ventana_de_ejemplos(const Carpeta& casa, int& argc, char**& argv) {
     registro::Candado c(registro::cerrojo());
     registro::escanear();
   }
-  plataforma::Ventana v = app::ventana(false);
-  if (const char* t = std::getenv("CX_VENTANA")) std::sscanf(t, "%dx%d", &v.ancho, &v.alto);
+  plataforma::Ventana v = app::ventana(false, navegador);
+  v.ancho = ancho;
+  v.alto = alto;
   plataforma::crear_ventana(v);
   return true;
 }

@@ -1,6 +1,7 @@
 // Xlib lives here, apart from the tests, whose names its macros would clash with.
 #include "x_teclas.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -61,6 +62,13 @@ bool teclear(const std::string& pantalla, unsigned long ventana, const std::stri
   return true;
 }
 
+bool dar_foco(const std::string& pantalla, unsigned long ventana) {
+  Pantalla p(pantalla);
+  if (!p.d) return false;
+  enfocar(p.d, ventana);
+  return true;
+}
+
 bool escribir(const std::string& pantalla, unsigned long ventana, const std::string& texto) {
   Pantalla p(pantalla);
   if (!p.d) return false;
@@ -98,6 +106,49 @@ bool a_la_vista(const std::string& pantalla, unsigned long ventana) {
   if (!p.d) return false;
   XWindowAttributes a;
   return XGetWindowAttributes(p.d, ventana, &a) && a.map_state == IsViewable;
+}
+
+namespace {
+
+long pid_de(Display* d, Window w, Atom propiedad) {
+  Atom tipo;
+  int formato;
+  unsigned long n = 0, resto = 0;
+  unsigned char* datos = nullptr;
+  long pid = -1;
+  if (XGetWindowProperty(d, w, propiedad, 0, 1, False, XA_CARDINAL, &tipo, &formato, &n, &resto, &datos) ==
+          Success &&
+      datos) {
+    if (n == 1 && formato == 32) pid = *reinterpret_cast<long*>(datos);
+    XFree(datos);
+  }
+  return pid;
+}
+
+// The viewable window of `pid` with the largest area below `w`.
+void buscar_de(Display* d, Window w, Atom propiedad, long pid, Window& mejor, long& area) {
+  XWindowAttributes a;
+  if (pid_de(d, w, propiedad) == pid && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable &&
+      static_cast<long>(a.width) * a.height > area) {
+    mejor = w;
+    area = static_cast<long>(a.width) * a.height;
+  }
+  Window raiz, padre, *hijos = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &raiz, &padre, &hijos, &n)) return;
+  for (unsigned i = 0; i < n; ++i) buscar_de(d, hijos[i], propiedad, pid, mejor, area);
+  if (hijos) XFree(hijos);
+}
+
+}  // namespace
+
+unsigned long ventana_de_proceso(const std::string& pantalla, long pid) {
+  Pantalla p(pantalla);
+  if (!p.d || pid <= 0) return 0;
+  Window mejor = 0;
+  long area = 0;
+  buscar_de(p.d, DefaultRootWindow(p.d), XInternAtom(p.d, "_NET_WM_PID", False), pid, mejor, area);
+  return mejor;
 }
 
 }  // namespace prueba
