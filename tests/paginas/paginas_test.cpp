@@ -496,36 +496,13 @@ bool sin_ventana() {
   }
 }
 
-// The page kit's question titled `titulo` (the program's own questions in the
-// browser), as the page draws it.
-std::string pregunta_de_la_pagina(const std::string& titulo) {
-  return "document.querySelector('.cx-modal[role=alertdialog][aria-label=' + JSON.stringify(" + json(titulo).dump() +
-         ") + ']')";
-}
-
 // Answers the program's question titled `titulo` as a person would, with the
-// keyboard: `tecla` is "Escape" or the first letter of a button. In the GTK
-// window the question is a dialog of its own and Alt+letter presses the
-// button; in the browser it is the page kit's dialog, where the button whose
-// text starts with the letter takes the focus and Enter presses it. The
-// screenshot `foto` is taken while the question shows. True once it is gone.
+// keyboard: `tecla` is "Escape" or the first letter of a button, which
+// Alt+letter presses. The question is a dialog of the desktop's own in both
+// front ends (in the browser too: a page could answer a question drawn in it).
+// The screenshot `foto` is taken while the question shows. True once it is gone.
 bool contestar(const std::string& titulo, const std::string& tecla, const std::string& foto = "") {
   const bool escape = tecla == "Escape";
-  if (prueba::en_navegador()) {
-    const std::string p = pregunta_de_la_pagina(titulo);
-    if (!esperar(p, 60000)) return false;
-    captura(foto);
-    if (!escape) {
-      json r = intentar("(function(){var b=[].filter.call(" + p + ".querySelectorAll('button'),function(b){"
-                        "return b.textContent.trim().toLowerCase().indexOf(" + json(tecla).dump() +
-                        ")===0})[0];if(!b)return false;b.focus();return document.activeElement===b})()");
-      if (r != true) return false;
-    }
-    unsigned long w = ventana_principal();
-    if (!w || !prueba::teclear(pantalla(), w, escape ? "Escape" : "Return")) return false;
-    // Gone from the page, or the window with it (a close answered yes).
-    return esperar_que([&] { return intentar("!" + p) == true || sin_ventana(); }, 20000);
-  }
   unsigned long d = 0;
   esperar_que([&] { return (d = prueba::ventana_titulada(pantalla(), titulo)) != 0 && prueba::a_la_vista(pantalla(), d); },
               60000);
