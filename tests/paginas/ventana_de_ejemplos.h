@@ -2,13 +2,11 @@
 // in the dark theme, for the page tests and the page benchmark. CX_VENTANA
 // ("980x620") changes the window's size. CX_FRENTE=navegador shows the pages
 // in Debian's Chromium through the browser front end instead of the GTK
-// window: a wrapper script in the home folder, named by CUADRIX_NAVEGADOR,
-// starts it headful on the test's X server with the flags the front end gives
-// (and --no-sandbox, which root needs), its profile inside the home folder.
+// window: a `chromium` of the test's own, first on PATH, which the program
+// finds and starts as a user's run does, with all its flags and its debugging
+// pipe; it adds what root needs (--no-sandbox) and the window's size, and
+// starts Debian's headful on the test's X server.
 #pragma once
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,7 +15,6 @@
 #include <string>
 
 #include "app/arranque.h"
-#include "plataforma/navegador/direcciones.h"
 #include "plataforma/navegador/frente_navegador.h"
 #include "plataforma/plataforma.h"
 #include "carpeta_prueba.h"
@@ -39,26 +36,10 @@ inline bool en_navegador() {
 // execs the browser, so its own pid is the browser's).
 inline std::filesystem::path pid_del_navegador(const Carpeta& casa) { return casa.ruta / "navegador.pid"; }
 
-// A loopback port bound and never listened on, held for the whole run: the
-// browser's proxy, which refuses every connection at once.
-inline int puerto_que_rechaza() {
-  static const int puerto = [] {
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-      return 9;
-    return static_cast<int>(ntohs(a.sin_port));
-  }();
-  return puerto;
-}
-
-// Writes the wrapper that starts Chromium for the browser front end, at
-// `ancho` x `alto`, and names it in CUADRIX_NAVEGADOR. Its output goes to
-// chromium.txt in the home folder.
+// Writes the `chromium` the program finds first on PATH: Debian's, with the
+// program's own arguments, what root needs, and the window at `ancho` x `alto`
+// (the last --window-size counts). Its output goes to chromium.txt in the
+// home folder.
 inline void preparar_navegador(const Carpeta& casa, int ancho, int alto) {
   namespace fs = std::filesystem;
   auto comillas = [](const std::string& t) {
@@ -66,20 +47,16 @@ inline void preparar_navegador(const Carpeta& casa, int ancho, int alto) {
     for (char c : t) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return r + "'";
   };
-  std::string orden = comillas(CHROMIUM) + " --no-sandbox --disable-gpu --disable-dev-shm-usage";
-  const auto args = navegador::argumentos_navegador(CHROMIUM, "@", (casa.ruta / "perfil-navegador").string(),
-                                                    puerto_que_rechaza());
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--app=@") orden += " --app=\"$1\"";
-    else if (args[i].rfind("--window-size=", 0) == 0)
-      orden += " --window-size=" + std::to_string(ancho) + "," + std::to_string(alto);
-    else orden += " " + comillas(args[i]);
-  }
-  fs::path guion = casa.ruta / "navegador.sh";
+  fs::create_directories(casa.ruta / "bin");
+  fs::path guion = casa.ruta / "bin/chromium";
   escribir(guion.string(), "#!/bin/sh\necho $$ > " + comillas(pid_del_navegador(casa).string()) + "\nexec " +
-                               orden + " >> " + comillas((casa.ruta / "chromium.txt").string()) + " 2>&1\n");
+                               comillas(CHROMIUM) + " --no-sandbox --disable-gpu --disable-dev-shm-usage \"$@\" " +
+                               "--window-size=" + std::to_string(ancho) + "," + std::to_string(alto) + " >> " +
+                               comillas((casa.ruta / "chromium.txt").string()) + " 2>&1\n");
   fs::permissions(guion, fs::perms::owner_all);
-  setenv("CUADRIX_NAVEGADOR", guion.c_str(), 1);
+  const char* antes = std::getenv("PATH");
+  setenv("PATH", ((casa.ruta / "bin").string() + ":" + (antes ? antes : "/usr/bin:/bin")).c_str(), 1);
+  unsetenv("CUADRIX_NAVEGADOR");
 }
 
 // Copies the example templates into `casa`, makes it the home folder and

@@ -17,9 +17,11 @@ namespace navegador {
 
 namespace {
 
-std::mutex M;
-std::condition_variable CV;
-std::function<void()> TAREA;  // the next question, run by the dialog thread
+// The dialog thread lives until the process ends, waiting on these: they are
+// never destroyed, or the end of the program would wait for that thread.
+std::mutex& M = *new std::mutex;
+std::condition_variable& CV = *new std::condition_variable;
+std::function<void()>& TAREA = *new std::function<void()>;  // the next question, run by the dialog thread
 bool HILO = false;
 bool GTK_BIEN = false;
 std::atomic<bool> SOLTAR{false};
