@@ -14,6 +14,7 @@
 
 #include <map>
 
+#include "http_prueba.h"
 #include "informe_prueba.h"
 #include "navegador_cdp_prueba.h"
 #include "pregunta_prueba.h"
@@ -63,23 +64,7 @@ Respuesta pedir(int puerto, const std::string& metodo, const std::string& ruta, 
   return r;
 }
 
-// The status of a request written byte for byte.
-long crudo(int puerto, const std::string& peticion) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(puerto));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string r;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      send(fd, peticion.data(), peticion.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(peticion.size())) {
-    char b[4096];
-    ssize_t n;
-    while ((n = recv(fd, b, sizeof b, 0)) > 0) r.append(b, static_cast<size_t>(n));
-  }
-  close(fd);
-  return r.rfind("HTTP/1.1 ", 0) == 0 ? std::stol(r.substr(9, 3)) : 0;
-}
+using prueba::crudo;
 
 // Every file below a folder with its bytes, by path relative to it.
 std::map<std::string, std::string> bytes_de(const fs::path& carpeta) {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "http_prueba.h"
 #include "carpeta_prueba.h"
 #include "plataforma/navegador/servidor.h"
 
@@ -82,23 +83,7 @@ Respuesta pedir(const std::string& url, const std::vector<std::string>& cabecera
   return r;
 }
 
-// The status of a request written byte for byte on a socket of its own.
-long crudo(int puerto, const std::string& peticion) {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(puerto));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  std::string r;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      send(fd, peticion.data(), peticion.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(peticion.size())) {
-    char b[4096];
-    ssize_t n;
-    while ((n = recv(fd, b, sizeof b, 0)) > 0) r.append(b, static_cast<size_t>(n));
-  }
-  close(fd);
-  return r.rfind("HTTP/1.1 ", 0) == 0 ? std::stol(r.substr(9, 3)) : 0;
-}
+using prueba::crudo;
 
 // Waits for `cond` with a generous deadline; true when it came.
 template <class F>
