@@ -156,3 +156,78 @@ std::string carpeta_temporal() {
 }
 
 }  // namespace comun
+
+namespace comun {
+
+namespace {
+bool letra(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool sep(char c) { return c == '/' || c == '\\'; }
+bool con_unidad(const std::string& s) { return s.size() >= 2 && letra(s[0]) && s[1] == ':'; }
+}  // namespace
+
+std::string ruta_win32(const std::string& ruta, const std::string& actual) {
+  if (ruta.rfind("\\\\?\\", 0) == 0) return ruta;
+  // The root ("C:" or "UNC\srv\share") and the parts after it.
+  std::string raiz;
+  std::vector<std::string> resto;
+  auto anadir = [&resto](const std::string& s, size_t desde) {
+    for (const auto& p : partes(s.substr(desde))) {
+      if (p == ".") continue;
+      if (p == "..") {
+        if (!resto.empty()) resto.pop_back();
+        continue;
+      }
+      resto.push_back(p);
+    }
+  };
+  auto raiz_de = [&](const std::string& s, size_t& desde) -> bool {
+    if (s.size() >= 2 && sep(s[0]) && sep(s[1])) {
+      auto ps = partes(s);
+      if (ps.size() < 2) return false;
+      raiz = "UNC\\" + ps[0] + "\\" + ps[1];
+      // Skip the server and share names.
+      size_t i = 2, vistos = 0;
+      while (i < s.size() && vistos < 2) {
+        while (i < s.size() && sep(s[i])) ++i;
+        while (i < s.size() && !sep(s[i])) ++i;
+        ++vistos;
+      }
+      desde = i;
+      return true;
+    }
+    if (con_unidad(s)) {
+      raiz = std::string(1, s[0]) + ":";
+      desde = 2;
+      return true;
+    }
+    return false;
+  };
+  size_t desde = 0;
+  if (raiz_de(ruta, desde) && desde < ruta.size() && sep(ruta[desde])) {
+    anadir(ruta, desde);  // "C:\x" or "\\srv\share\x"
+  } else if (!raiz.empty() && raiz.rfind("UNC", 0) == 0) {
+    // "\\srv\share" alone
+  } else {
+    // Relative to `actual`: "x", "\x" (its drive's root) or "C:x".
+    std::string unidad = raiz;
+    raiz.clear();
+    size_t d = 0;
+    if (!raiz_de(actual, d)) return "";
+    std::string raiz_actual = raiz;
+    if (!unidad.empty() && unidad != raiz_actual) {
+      raiz = unidad;  // "D:x" with actual on C: -> the root of D:
+      anadir(ruta, 2);
+    } else if (unidad.empty() && !ruta.empty() && sep(ruta[0])) {
+      anadir(ruta, 0);
+    } else {
+      anadir(actual, d);
+      anadir(ruta, unidad.empty() ? 0 : 2);
+    }
+  }
+  std::string r = "\\\\?\\" + raiz;
+  for (const auto& p : resto) r += "\\" + p;
+  if (resto.empty() && raiz.rfind("UNC", 0) != 0) r += "\\";  // "C:\\", the drive's root
+  return r;
+}
+
+}  // namespace comun

@@ -47,6 +47,18 @@ std::string codificar_uri(const std::string& s);
 // drive ("C:x.zip" -> "x.zip").
 std::string ultimo_componente(const std::string& nombre);
 
+// The form in which a path reaches a Win32 call, in UTF-8: absolute against
+// `actual` (a Windows folder such as "C:\Caja"), "\" as separator, "." and ".."
+// collapsed and repeated separators folded (the prefix turns the system's own
+// tidying off), under the "\\?\" prefix that lifts the 260-character limit:
+//   "D:/Caja/./año/../x.xlsx"          -> "\\?\D:\Caja\x.xlsx"
+//   "\\srv\share\a"                    -> "\\?\UNC\srv\share\a"
+//   "datos\x" with actual "C:\Caja"    -> "\\?\C:\Caja\datos\x"
+//   "\x" with actual "C:\Caja"         -> "\\?\C:\x"
+// A path that has the prefix already is returned as it is. "" when `ruta` is
+// relative and `actual` is no absolute Windows folder.
+std::string ruta_win32(const std::string& ruta, const std::string& actual);
+
 // The system's temporary folder (TMPDIR or /tmp).
 std::string carpeta_temporal();
 

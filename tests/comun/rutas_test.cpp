@@ -39,3 +39,26 @@ TEST(Rutas, UltimoComponente) {
   EXPECT_EQ(comun::ultimo_componente("/a/b/c.zip"), "c.zip");
   EXPECT_EQ(comun::ultimo_componente("C:paquete.zip"), "paquete.zip");
 }
+
+TEST(Rutas, RutaWin32) {
+  struct Caso {
+    const char* ruta;
+    const char* actual;
+    const char* esperado;
+  };
+  const Caso casos[] = {
+      {"D:/Caja/./año/../x.xlsx", "C:\\", "\\\\?\\D:\\Caja\\x.xlsx"},
+      {"C:\\Caja\\\\Plantillas\\", "C:\\", "\\\\?\\C:\\Caja\\Plantillas"},
+      {"\\\\srv\\share\\a\\b.xlsx", "C:\\", "\\\\?\\UNC\\srv\\share\\a\\b.xlsx"},
+      {"//srv/share", "C:\\", "\\\\?\\UNC\\srv\\share"},
+      {"datos\\x", "C:\\Caja", "\\\\?\\C:\\Caja\\datos\\x"},
+      {"..\\otra\\😀.xlsx", "C:\\Caja\\sub", "\\\\?\\C:\\Caja\\otra\\😀.xlsx"},
+      {"\\x", "C:\\Caja", "\\\\?\\C:\\x"},
+      {"C:x", "C:\\Caja", "\\\\?\\C:\\Caja\\x"},
+      {"D:x", "C:\\Caja", "\\\\?\\D:\\x"},
+      {"C:\\..\\..", "C:\\", "\\\\?\\C:\\"},
+      {"\\\\?\\C:\\ya\\./tal", "C:\\", "\\\\?\\C:\\ya\\./tal"},
+      {"datos", "/home/u", ""},
+  };
+  for (const auto& c : casos) EXPECT_EQ(comun::ruta_win32(c.ruta, c.actual), c.esperado) << c.ruta;
+}

@@ -1,4 +1,5 @@
 #include "comun/texto.h"
+#include "comun/utf16.h"
 
 #include <gtest/gtest.h>
 
@@ -60,4 +61,16 @@ TEST(FormaDeTexto, GramaticaDeDecimal) {
     std::string s = c.s;
     EXPECT_EQ(comun::signo_de_decimal(s, 0, s.size()), c.signo) << c.s;
   }
+}
+
+TEST(Texto, Utf16IdaYVuelta) {
+  const std::string bien = "año Ñ € 😀 x";
+  std::u16string u = comun::a_utf16(bien);
+  EXPECT_EQ(u, u"año Ñ € 😀 x");
+  EXPECT_EQ(comun::de_utf16(u), bien);
+  // Malformed input never passes through as bytes the system would misread.
+  EXPECT_EQ(comun::a_utf16("a\xC3"), u"a\uFFFD");
+  EXPECT_EQ(comun::a_utf16("\xC0\xAF"), u"\uFFFD\uFFFD");        // overlong "/"
+  EXPECT_EQ(comun::a_utf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // a surrogate in UTF-8
+  EXPECT_EQ(comun::de_utf16(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
 }
