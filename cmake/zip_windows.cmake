@@ -16,8 +16,7 @@ if(TARGET cuadrix AND TARGET cuadrix_consola)
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/web ${CX_ZIP_CARPETA}/Cuadrix/web
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/plantillas ${CX_ZIP_CARPETA}/Cuadrix/Plantillas
     # -X: no Unix owners or extra times inside; the same files make the same zip.
-    COMMAND ${CX_ZIP} -q -r -X ${CX_ZIP_WINDOWS} Cuadrix
-    WORKING_DIRECTORY ${CX_ZIP_CARPETA}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${CX_ZIP_CARPETA} ${CX_ZIP} -q -r -X ${CX_ZIP_WINDOWS} Cuadrix
     DEPENDS cuadrix cuadrix_consola
     COMMENT "Empaquetando ${CX_ZIP_WINDOWS}"
     VERBATIM)
