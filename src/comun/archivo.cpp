@@ -32,4 +32,6 @@ Estado estado(const std::string& ruta, bool seguir_enlaces) {
   return e;
 }
 
+bool escribible(const std::string& ruta) { return ::access(ruta.c_str(), W_OK) == 0; }
+
 }  // namespace comun

@@ -8,6 +8,7 @@
 //   sincronizar(fd)              flushes a file's data to disk
 //   quitar(ruta)                 removes a file (not a folder)
 //   estado(ruta, seguir)         what is at a name: file, folder, link, size
+//   escribible(ruta)             whether the user may write the file at a name
 //
 // On Windows O_CLOEXEC, O_NOFOLLOW and O_DIRECTORY are accepted and mean
 // nothing (handles are never inherited; a link is never created by a plain
@@ -68,5 +69,9 @@ struct Estado {
 // What is named `ruta`: with `seguir_enlaces` the file a link leads to (as
 // stat(2)), without it the link itself (as lstat(2)).
 Estado estado(const std::string& ruta, bool seguir_enlaces = true);
+
+// Whether the existing file `ruta` may be written by this user: access(2)'s
+// W_OK on Linux; on Windows, that it is not marked read-only.
+bool escribible(const std::string& ruta);
 
 }  // namespace comun

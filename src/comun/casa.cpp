@@ -1,30 +1,29 @@
 #include "comun/casa.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "comun/archivo.h"
 #include "comun/errores.h"
 #include "comun/rutas.h"
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
 namespace comun {
 
 namespace {
-std::string variable(const char* nombre) {
-  const char* v = std::getenv(nombre);
-  return v ? v : "";
-}
-
-std::string carpeta_del_usuario() {
-  std::string h = variable("HOME");
-  if (!h.empty()) return h;
-  struct passwd* pw = getpwuid(getuid());
-  return pw && pw->pw_dir ? pw->pw_dir : "";
+int este_proceso() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return getpid();
+#endif
 }
 }  // namespace
 
@@ -38,6 +37,14 @@ std::string datos_de_usuario(const std::string& xdg_data_home, const std::string
 Carpetas decidir(const Entorno& e) {
   std::string datos = datos_de_usuario(e.xdg_data_home, e.home);
   Carpetas c;
+  if (e.windows) {
+    c.recursos = c.casa = e.exe;
+    if ((e.marca_instalado || !e.exe_escribible) && !e.documentos.empty()) {
+      c.casa = e.documentos + "\\Cuadrix";
+      c.semilla = e.exe + "\\Plantillas";
+    }
+    return c;
+  }
   if (!e.web_al_lado && e.web_instalada) {
     c.recursos = fs::path(e.exe).parent_path().append("share/cuadrix").string();
     c.casa = datos.empty() ? e.exe : datos;
@@ -53,29 +60,17 @@ Carpetas decidir(const Entorno& e) {
   return c;
 }
 
-Entorno observar(const std::string& exe) {
-  std::error_code ec;
-  Entorno e;
-  e.exe = exe;
-  e.web_al_lado = fs::is_directory(fs::path(exe) / "web", ec);
-  e.web_instalada = fs::is_directory(fs::path(exe).parent_path() / "share/cuadrix/web", ec);
-  e.exe_escribible = access(exe.c_str(), W_OK | X_OK) == 0;
-  e.xdg_data_home = variable("XDG_DATA_HOME");
-  e.home = carpeta_del_usuario();
-  return e;
-}
-
 Carpetas carpetas() { return decidir(observar(carpeta_ejecutable())); }
 
 bool sembrar(const std::string& origen, const std::string& destino, std::string& error) {
   std::error_code ec;
-  if (fs::exists(destino, ec) || !fs::is_directory(origen, ec)) return true;
-  fs::path final(destino);
-  fs::path temporal = final.parent_path() / (".sembrando-" + final.filename().string() + "-" +
-                                             std::to_string(getpid()));
+  if (fs::exists(ruta_fs(destino), ec) || !fs::is_directory(ruta_fs(origen), ec)) return true;
+  fs::path final = ruta_fs(destino);
+  fs::path temporal = final.parent_path() / ruta_fs(".sembrando-" + texto_ruta(final.filename()) + "-" +
+                                                    std::to_string(este_proceso()));
   fs::remove_all(temporal, ec);
   fs::create_directories(final.parent_path(), ec);
-  if (!ec) fs::copy(origen, temporal, fs::copy_options::recursive, ec);
+  if (!ec) fs::copy(ruta_fs(origen), temporal, fs::copy_options::recursive, ec);
   if (!ec) fs::rename(temporal, final, ec);
   if (ec) {
     std::error_code otro;

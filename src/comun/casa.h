@@ -8,6 +8,8 @@
 //   carpetas()              decidir(observar(folder of the running executable))
 //   datos_de_usuario(x, h)  $XDG_DATA_HOME/cuadrix, or <home>/.local/share/cuadrix
 //   sembrar(origen, dest)   copies a templates folder into place once
+//   MARCA_INSTALADO         the file the Windows installer writes beside the
+//                           executable
 #pragma once
 #include <string>
 
@@ -20,7 +22,15 @@ struct Entorno {
   bool exe_escribible = false; // the user may create files in <exe> (access(2), real ids)
   std::string xdg_data_home;   // $XDG_DATA_HOME as given ("" when unset)
   std::string home;            // $HOME, or the user's folder from the password database
+  // Windows only:
+  bool windows = false;          // the Windows rules apply (below)
+  bool marca_instalado = false;  // <exe>\instalado.txt exists: the installer put the program there
+  std::string documentos;        // the user's Documents folder; "" when unknown
 };
+
+// Written by the Windows installer beside the executable; its presence, not
+// its content, marks an installed program.
+inline constexpr const char* MARCA_INSTALADO = "instalado.txt";
 
 struct Carpetas {
   std::string recursos;  // holds web/ (installed: also the example templates)
@@ -40,8 +50,14 @@ std::string datos_de_usuario(const std::string& xdg_data_home, const std::string
 //   in the user's data folder, seeded from the installed example templates.
 // - neither: the executable's folder, as for an unpacked copy.
 // Without a user's data folder the executable's folder stays the home folder.
+// On Windows the resources are always beside the executable (web\), and the
+// home folder is too, unless the installer's mark is there or the user cannot
+// write there: then it is <Documents>\Cuadrix, seeded from <exe>\Plantillas
+// (unless the Documents folder is unknown).
 Carpetas decidir(const Entorno& e);
 
+// The facts about the folder `exe` and the user (observar.cpp, or its Windows
+// twin, which sets `windows`).
 Entorno observar(const std::string& exe);
 Carpetas carpetas();
 

@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include "comun/windows/ancho.h"
+#endif
+
 namespace comun {
 
 namespace {
@@ -15,7 +19,7 @@ struct Causa {
 
 const Causa* causa_de(int err) {
   static const Causa LLENO{"Disco lleno", "el disco está lleno", "Libera espacio en el disco y vuelve a intentarlo."};
-  static const Causa CUOTA{"Sin espacio para tu usuario", "se acabó el espacio que tu usuario puede usar en el disco",
+  [[maybe_unused]] static const Causa CUOTA{"Sin espacio para tu usuario", "se acabó el espacio que tu usuario puede usar en el disco",
                            "Libera espacio o pide más al administrador del equipo, y vuelve a intentarlo."};
   static const Causa PERMISO{"Sin permiso", "no hay permiso para usar ese archivo o esa carpeta",
                              "Revisa los permisos de la carpeta, o pon la carpeta de Cuadrix en una tuya, como "
@@ -33,7 +37,9 @@ const Causa* causa_de(int err) {
                               "Cierra algunos programas y vuelve a intentarlo."};
   switch (err) {
     case ENOSPC: return &LLENO;
+#ifdef EDQUOT
     case EDQUOT: return &CUOTA;
+#endif
     case EACCES:
     case EPERM: return &PERMISO;
     case EROFS: return &LECTURA;
@@ -57,6 +63,10 @@ std::string explicar(const std::string& que, int err) { return con_causa(que, er
 std::string explicar(const std::string& que, const std::error_code& ec) {
   // The standard library's file functions report errno values in these two
   // categories; any other code has no known cause.
+#ifdef _WIN32
+  // There the system category holds Win32 error codes, not errno values.
+  if (ec.category() == std::system_category()) return con_causa(que, errno_de(ec.value()), ec.message());
+#endif
   const bool es_errno = ec.category() == std::generic_category() || ec.category() == std::system_category();
   return con_causa(que, es_errno ? ec.value() : 0, ec.message());
 }

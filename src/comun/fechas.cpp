@@ -16,14 +16,19 @@ std::string iso_de_dias(long long dias) {
   return buf;
 }
 
-std::string hoy() {
-  std::time_t t = std::time(nullptr);
+std::string hora_local(std::time_t t, const char* formato) {
   std::tm tm{};
+#ifdef _WIN32
+  localtime_s(&tm, &t);
+#else
   localtime_r(&t, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
+#endif
+  char buf[64];
+  size_t n = std::strftime(buf, sizeof buf, formato, &tm);
+  return std::string(buf, n);
 }
+
+std::string hoy() { return hora_local(std::time(nullptr), "%Y-%m-%d"); }
 
 std::optional<long long> dias_de_iso(const std::string& s) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return std::nullopt;

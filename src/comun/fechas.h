@@ -1,5 +1,6 @@
-// Local calendar dates as ISO texts (YYYY-MM-DD).
+// Local calendar dates as ISO texts (YYYY-MM-DD), and local times as text.
 #pragma once
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -7,6 +8,10 @@ namespace comun {
 
 // Today's local date.
 std::string hoy();
+
+// The local time `t` written with strftime's `formato` (at most 63 bytes of
+// result), e.g. "%Y-%m-%d %H.%M".
+std::string hora_local(std::time_t t, const char* formato);
 
 // The ISO date `dias` days after (or before, when negative) the date `iso`.
 std::string mover_dias(const std::string& iso, long long dias);

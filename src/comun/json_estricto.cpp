@@ -3,12 +3,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "comun/archivo.h"
 #include "comun/texto.h"
 
 namespace comun {
 
 bool leer_archivo(const std::string& ruta, std::string& bytes) {
-  std::ifstream f(ruta, std::ios::binary);
+  std::ifstream f(ruta_fs(ruta), std::ios::binary);
   if (!f) return false;
   std::ostringstream s;
   s << f.rdbuf();

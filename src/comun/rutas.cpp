@@ -10,12 +10,14 @@ namespace fs = std::filesystem;
 
 namespace comun {
 
+#ifndef _WIN32  // windows/rutas.cpp asks the system
 std::string carpeta_ejecutable() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) exe = fs::current_path() / "cuadrix";
   return exe.parent_path().string();
 }
+#endif
 
 std::vector<std::string> partes(const std::string& s) {
   std::vector<std::string> r;
@@ -149,11 +151,13 @@ std::string ultimo_componente(const std::string& nombre) {
   return r;
 }
 
+#ifndef _WIN32
 std::string carpeta_temporal() {
   std::error_code ec;
   auto t = fs::temp_directory_path(ec);
   return ec ? std::string("/tmp") : t.string();
 }
+#endif
 
 }  // namespace comun
 

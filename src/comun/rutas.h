@@ -8,7 +8,8 @@
 
 namespace comun {
 
-// Folder of the running executable, links resolved (from /proc/self/exe).
+// Folder of the running executable, links resolved (from /proc/self/exe; on
+// Windows GetModuleFileNameW).
 std::string carpeta_ejecutable();
 
 // `a` joined with `b`; a `b` given with backslashes is joined part by part.
@@ -59,7 +60,8 @@ std::string ultimo_componente(const std::string& nombre);
 // relative and `actual` is no absolute Windows folder.
 std::string ruta_win32(const std::string& ruta, const std::string& actual);
 
-// The system's temporary folder (TMPDIR or /tmp).
+// The system's temporary folder (TMPDIR or /tmp; on Windows GetTempPathW's,
+// without its trailing backslash).
 std::string carpeta_temporal();
 
 }  // namespace comun

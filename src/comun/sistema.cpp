@@ -109,6 +109,15 @@ int copiar_a_nuevo(const std::string& origen, const std::string& destino, std::s
   return 0;
 }
 
+int copiar_horas(const std::string& origen, const std::string& destino) {
+  struct stat st{};
+  if (::stat(origen.c_str(), &st) != 0) return errno;
+  struct timespec tiempos[2] = {st.st_atim, st.st_mtim};
+  return ::utimensat(AT_FDCWD, destino.c_str(), tiempos, 0) == 0 ? 0 : errno;
+}
+
+int enlazar_nuevo(const std::string& a, const std::string& b) { return ::link(a.c_str(), b.c_str()) == 0 ? 0 : errno; }
+
 namespace {
 
 int TUBO_FIN[2] = {-1, -1};

@@ -12,6 +12,9 @@
 //   renombrar(a, b)                   renames a to b, replacing b
 //   sincronizar_carpeta(carpeta)      flushes a folder's entries to disk
 //   copiar_a_nuevo(origen, destino)   a flushed copy under a name nothing holds yet
+//   copiar_horas(origen, destino)     gives destino the access and modification times
+//                                     of origen
+//   enlazar_nuevo(a, b)               gives the file a the new name b unless b exists
 //   al_pedir_fin(f)                   runs f on a thread of its own when the program
 //                                     is asked to end (SIGTERM, SIGINT, SIGHUP)
 //   puerto_cerrado()                  a loopback port held without listening (a proxy
@@ -73,10 +76,24 @@ void sincronizar_carpeta(const std::string& carpeta);
 // `destino`. `paso` receives which step failed: "leer", "crear" or "escribir".
 int copiar_a_nuevo(const std::string& origen, const std::string& destino, std::string* paso = nullptr);
 
+// Gives the file `destino` the access and modification times of `origen`.
+// 0 or the errno.
+int copiar_horas(const std::string& origen, const std::string& destino);
+
+// Gives the file `a` the further name `b` when nothing is named `b`: a hard
+// link (link(2), CreateHardLinkW). Where the filesystem has no links (FAT on
+// Windows) `a` is renamed to `b` instead, so the caller removes `a` afterwards
+// either way. 0 when done; EEXIST when `b` exists; another errno otherwise.
+int enlazar_nuevo(const std::string& a, const std::string& b);
+
 // From now on SIGTERM, SIGINT and SIGHUP no longer end the program at once:
 // `f` runs, with the signal's number, on a thread of its own, once for the
 // first of them; later ones are ignored. Children started afterwards get the
 // signals' default handling back when they start another program.
+// On Windows the console's events stand for the signals: Ctrl+C is SIGINT,
+// Ctrl+Break SIGBREAK, and closing the console, logoff and shutdown SIGTERM
+// (after those the system ends the program when `f` has ended it, or at its
+// grace period's end). A window's WM_ENDSESSION is the window's to answer.
 void al_pedir_fin(std::function<void(int senal)> f);
 
 // A loopback port that this process holds without listening on it: every

@@ -1,7 +1,5 @@
 #include "comun/texto.h"
 
-#include <glib.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -57,31 +55,56 @@ const json* miembro(const json& o, const std::string& k) {
   return it == o.end() ? nullptr : &*it;
 }
 
-std::string minusculas(const std::string& s) {
-  gchar* r = g_utf8_strdown(s.c_str(), static_cast<gssize>(s.size()));
-  std::string out(r);
-  g_free(r);
-  return out;
+namespace {
+
+// The code point of the well-formed UTF-8 sequence at s[i], and its length in
+// `n`; -1 when the bytes there are no well-formed sequence: a stray
+// continuation byte, a truncated sequence, an overlong form, a surrogate,
+// anything above U+10FFFF, or NUL (a text holding NUL is no valid text here).
+long punto_en(const std::string& s, size_t i, size_t& n) {
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned c = b(i);
+  if (c == 0) return -1;
+  if (c < 0x80) return n = 1, static_cast<long>(c);
+  unsigned largo, minimo, cp;
+  if (c >= 0xC2 && c <= 0xDF) largo = 2, minimo = 0x80, cp = c & 0x1F;
+  else if (c >= 0xE0 && c <= 0xEF) largo = 3, minimo = 0x800, cp = c & 0x0F;
+  else if (c >= 0xF0 && c <= 0xF4) largo = 4, minimo = 0x10000, cp = c & 0x07;
+  else return -1;
+  if (i + largo > s.size()) return -1;
+  for (unsigned k = 1; k < largo; ++k) {
+    unsigned d = b(i + k);
+    if ((d & 0xC0) != 0x80) return -1;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  n = largo;
+  return static_cast<long>(cp);
 }
 
-std::string mayusculas(const std::string& s) {
-  gchar* r = g_utf8_strup(s.c_str(), static_cast<gssize>(s.size()));
-  std::string out(r);
-  g_free(r);
-  return out;
+// Unicode white space as GLib's g_unichar_isspace counts it: tab, line feed,
+// carriage return, form feed (not the vertical tab) and the space, line and
+// paragraph separators (Zs, Zl, Zp).
+bool blanco(long cp) {
+  switch (cp) {
+    case '\t': case '\n': case '\r': case '\f': case ' ':
+    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
 }
+
+}  // namespace
 
 std::string recortar(const std::string& s) {
   if (!utf8_valido(s)) return s;
-  const char* ini = s.c_str();
-  const char* fin = ini + s.size();
-  while (ini < fin && g_unichar_isspace(g_utf8_get_char(ini))) ini = g_utf8_next_char(ini);
-  while (fin > ini) {
-    const char* prev = g_utf8_find_prev_char(ini, fin);
-    if (!prev || !g_unichar_isspace(g_utf8_get_char(prev))) break;
-    fin = prev;
-  }
-  return std::string(ini, fin);
+  size_t ini = 0, n = 0;
+  while (ini < s.size() && blanco(punto_en(s, ini, n))) ini += n;
+  size_t fin = ini;  // the end of the last code point that is no white space
+  for (size_t i = ini; i < s.size(); i += n)
+    if (!blanco(punto_en(s, i, n))) fin = i + n;
+  return s.substr(ini, fin - ini);
 }
 
 int signo_de_decimal(const std::string& s, size_t i, size_t fin) {
@@ -125,7 +148,24 @@ void anadir_utf8(std::string& out, unsigned cp) {
 }
 
 bool utf8_valido(const std::string& s) {
-  return g_utf8_validate(s.data(), static_cast<gssize>(s.size()), nullptr);
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); i += n)
+    if (punto_en(s, i, n) < 0) return false;
+  return true;
+}
+
+std::string utf8_reparado(const std::string& s) {
+  std::string r;
+  size_t n = 0;
+  for (size_t i = 0; i < s.size(); i += n) {
+    if (punto_en(s, i, n) >= 0) {
+      r.append(s, i, n);
+    } else {
+      r += "\xEF\xBF\xBD";
+      n = 1;
+    }
+  }
+  return r;
 }
 
 }  // namespace comun

@@ -9,6 +9,8 @@
 //                   else, not even the text that spells their printed form
 //   minusculas(s)   Unicode lower case of a UTF-8 text
 //   recortar(s)     the text without Unicode white space at both ends
+//   utf8_valido(s), utf8_reparado(s)
+//                   whether bytes are UTF-8 text, and a text made of any bytes
 #pragma once
 #include <string>
 
@@ -44,7 +46,11 @@ int signo_de_decimal(const std::string& s, size_t ini, size_t fin);
 // Appends the UTF-8 bytes of code point `cp`.
 void anadir_utf8(std::string& out, unsigned cp);
 
-// True when the bytes are well-formed UTF-8.
+// True when the bytes are well-formed UTF-8 (NUL included in none).
 bool utf8_valido(const std::string& s);
+
+// The text with every byte that starts no well-formed UTF-8 sequence
+// replaced by U+FFFD, for showing a name that is not text.
+std::string utf8_reparado(const std::string& s);
 
 }  // namespace comun

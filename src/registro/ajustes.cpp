@@ -1,14 +1,14 @@
 #include "registro/ajustes.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "comun/archivo.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
+#include "comun/sistema.h"
 #include "comun/texto.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
@@ -38,12 +38,13 @@ bool guardar_ajustes(const json& d) {
   const std::string tmp = ruta + ".tmp";
   // A settings file the user made read-only stays as it is; a file there keeps
   // its mode.
-  struct stat previo{};
-  const bool habia = ::stat(ruta.c_str(), &previo) == 0;
-  if (habia && ::access(ruta.c_str(), W_OK) != 0) return false;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const comun::Estado previo = comun::estado(ruta);
+  if (previo.existe && !comun::escribible(ruta)) return false;
+  int fd = comun::abrir(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return false;
-  if (habia && S_ISREG(previo.st_mode)) ::fchmod(fd, previo.st_mode & 07777);
+#ifndef _WIN32  // Windows files have no mode; the rename keeps nothing of the old file's either
+  if (previo.archivo) ::fchmod(fd, previo.permisos);
+#endif
   bool ok = true;
   for (size_t hecho = 0; ok && hecho < texto.size();) {
     ssize_t n = ::write(fd, texto.data() + hecho, texto.size() - hecho);
@@ -51,10 +52,10 @@ bool guardar_ajustes(const json& d) {
     if (n <= 0) ok = false;
     else hecho += static_cast<size_t>(n);
   }
-  ok = ok && ::fsync(fd) == 0;
+  ok = ok && comun::sincronizar(fd) == 0;
   ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(tmp.c_str(), ruta.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
+  if (ok && comun::renombrar(tmp, ruta) != 0) ok = false;
+  if (!ok) comun::quitar(tmp);
   return ok;
 }
 

@@ -6,8 +6,7 @@
 #include <mutex>
 #include <system_error>
 
-#include <glib.h>
-
+#include "comun/archivo.h"
 #include "comun/casa.h"
 #include "comun/errores.h"
 #include "comun/json_estricto.h"
@@ -54,7 +53,7 @@ std::string base() {
   if (!cs.semilla.empty()) {
     // The user's data folder: made on first use, its Plantillas/ seeded once.
     std::error_code ec;
-    fs::create_directories(cs.casa, ec);
+    fs::create_directories(comun::ruta_fs(cs.casa), ec);
     std::string error;
     if (!comun::sembrar(cs.semilla, comun::unir(cs.casa, "Plantillas"), error))
       std::fprintf(stderr, "%s\n", error.c_str());
@@ -65,9 +64,9 @@ std::string base() {
 std::string carpeta_plantillas() {
   std::string ruta = comun::unir(base(), "Plantillas");
   std::error_code ec;
-  if (!fs::is_directory(ruta, ec)) {
-    fs::create_directories(ruta, ec);
-    if (ec || !fs::is_directory(ruta))
+  if (!fs::is_directory(comun::ruta_fs(ruta), ec)) {
+    fs::create_directories(comun::ruta_fs(ruta), ec);
+    if (ec || !fs::is_directory(comun::ruta_fs(ruta), ec))
       throw std::runtime_error(ec ? comun::explicar("No pude crear la carpeta de plantillas " + ruta, ec)
                                   : "No pude crear la carpeta de plantillas " + ruta + ": ya hay un archivo con ese nombre donde va la carpeta. Muévelo o cámbiale el nombre y vuelve a intentarlo.");
   }
@@ -116,11 +115,11 @@ const Catalogo& escanear() {
   std::string carpeta = carpeta_plantillas();
   std::vector<std::string> nombres;
   std::error_code ec;
-  fs::directory_iterator it(carpeta, ec);
+  fs::directory_iterator it(comun::ruta_fs(carpeta), ec);
   if (ec) throw std::runtime_error(comun::explicar("No pude leer la carpeta de plantillas " + carpeta, ec));
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) throw std::runtime_error(comun::explicar("No pude leer la carpeta de plantillas " + carpeta, ec));
-    nombres.push_back(it->path().filename().string());
+    nombres.push_back(comun::texto_ruta(it->path().filename()));
   }
   std::sort(nombres.begin(), nombres.end());  // bytes of UTF-8 sort by code point
 
@@ -128,7 +127,7 @@ const Catalogo& escanear() {
     // The name as the folder holds it: on Linux a backslash is one more character.
     std::string dir = comun::unir_nombre(carpeta, nombre);
     std::string ruta_man = comun::unir(dir, "plantilla.json");
-    if (!fs::is_directory(dir, ec) || !fs::exists(ruta_man, ec)) continue;
+    if (!fs::is_directory(comun::ruta_fs(dir), ec) || !fs::exists(comun::ruta_fs(ruta_man), ec)) continue;
     std::string error;
     std::optional<json> man;
     // Its name becomes the id, the card, the file URI: it must be text.
@@ -137,9 +136,7 @@ const Catalogo& escanear() {
     else if ((man = comun::leer_json(ruta_man, error)))
       error = fallo_de_manifiesto(*man);
     if (!man || !error.empty()) {
-      gchar* visible = g_utf8_make_valid(nombre.data(), static_cast<gssize>(nombre.size()));
-      std::printf("plantilla ilegible en %s: %s\n", visible, error.c_str());
-      g_free(visible);
+      std::printf("plantilla ilegible en %s: %s\n", comun::utf8_reparado(nombre).c_str(), error.c_str());
       std::fflush(stdout);
       continue;
     }
@@ -155,8 +152,8 @@ const Catalogo& escanear() {
   }
   std::vector<std::string> reales;
   for (const auto& id : PLANTILLAS.orden) {
-    fs::path v = fs::weakly_canonical(PLANTILLAS.por_id.at(id).vista, ec);
-    if (!ec) reales.push_back(v.string());
+    fs::path v = fs::weakly_canonical(comun::ruta_fs(PLANTILLAS.por_id.at(id).vista), ec);
+    if (!ec) reales.push_back(comun::texto_ruta(v));
   }
   {
     std::lock_guard<std::mutex> l(M_VISTAS);
@@ -191,7 +188,7 @@ json lista() {
     t["version"] = o("version", "1.0");
     t["xlsx"] = e.xlsx;
     std::error_code ec;
-    t["tiene_datos"] = fs::exists(e.xlsx, ec);
+    t["tiene_datos"] = fs::exists(comun::ruta_fs(e.xlsx), ec);
     tarjetas.push_back(std::move(t));
   }
   std::stable_sort(tarjetas.begin(), tarjetas.end(), [](const json& a, const json& b) {

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "comun/archivo.h"
 #include "comun/fallo.h"
+#include "comun/fechas.h"
 #include "comun/sistema.h"
 #include "comun/texto.h"
 #include "libro/libro.h"
@@ -71,19 +73,16 @@ bool pendiente_(const std::string& pid) {
 // version's own modification time, never an earlier copy's name.
 std::string nombre_de_fuera(const std::string& carpeta, const std::string& libro, const Huella& h,
                             const std::string& motivo) {
-  std::filesystem::path p(libro);
-  std::tm tm{};
-  time_t seg = static_cast<time_t>(h.mod_s);
-  localtime_r(&seg, &tm);
-  char sello[32];
-  std::strftime(sello, sizeof sello, "%Y-%m-%d %H.%M", &tm);
-  return nombre_libre(carpeta, p.stem().string() + " (" + motivo + " " + sello + ")", p.extension().string());
+  std::filesystem::path p = comun::ruta_fs(libro);
+  std::string sello = comun::hora_local(static_cast<time_t>(h.mod_s), "%Y-%m-%d %H.%M");
+  return nombre_libre(carpeta, comun::texto_ruta(p.stem()) + " (" + motivo + " " + sello + ")",
+                      comun::texto_ruta(p.extension()));
 }
 
 // Keeps the version of a workbook on disk beside it (nombre_de_fuera). The
 // copy's full path.
 std::string guardar_version_de_fuera(const std::string& libro, const Huella& h, const std::string& motivo) {
-  std::string destino = nombre_de_fuera(std::filesystem::path(libro).parent_path().string(), libro, h, motivo);
+  std::string destino = nombre_de_fuera(comun::texto_ruta(comun::ruta_fs(libro).parent_path()), libro, h, motivo);
   copiar_a_nuevo(libro, destino);
   return destino;
 }

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "comun/archivo.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
 #include "registro/datos.h"
@@ -38,8 +39,8 @@ std::map<std::string, Espera> esperando() {
   for (const auto& pid : pendientes()) {
     const Entrada* e = PLANTILLAS.buscar(pid);
     if (!e) continue;
-    std::filesystem::path p(e->xlsx);
-    r[pid] = {p.parent_path().string(), ".~lock." + p.filename().string() + "#"};
+    std::filesystem::path p = comun::ruta_fs(e->xlsx);
+    r[pid] = {comun::texto_ruta(p.parent_path()), ".~lock." + comun::texto_ruta(p.filename()) + "#"};
   }
   return r;
 }

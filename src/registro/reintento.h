@@ -1,8 +1,11 @@
 // Blocked saves finish by themselves: a thread of its own writes again every
 // template whose last workbook write failed, as soon as the spreadsheet's lock
 // file ".~lock.<name>#" beside the workbook goes away (inotify on the
-// workbook's folder) and at least every INTERVALO_REINTENTO_MS. A template gone
-// from the catalogue is left alone. It prints nothing.
+// workbook's folder) and at least every INTERVALO_REINTENTO_MS. On Windows,
+// where the spreadsheet program holds the workbook itself without sharing it,
+// the thread looks twice a second and writes as soon as the workbook is
+// released and no lock file is left. A template gone from the catalogue is
+// left alone. It prints nothing.
 //
 //   iniciar_reintentos(aviso)   starts the thread (once); aviso(id, guardado) runs on
 //                               that thread, without the registry lock, whenever a

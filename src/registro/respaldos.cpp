@@ -1,10 +1,5 @@
 #include "registro/respaldos.h"
 
-#include <fcntl.h>
-#include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,9 +11,17 @@
 #include <stdexcept>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "comun/archivo.h"
 #include "comun/errores.h"
 #include "comun/fechas.h"
 #include "comun/rutas.h"
+#include "comun/sha256.h"
 #include "comun/sistema.h"
 #include "registro/catalogo.h"
 
@@ -28,6 +31,14 @@ namespace registro {
 
 namespace {
 
+int este_proceso() {
+#ifdef _WIN32
+  return _getpid();
+#else
+  return getpid();
+#endif
+}
+
 // A backup's name: "<stem> (respaldo AAAA-MM-DD HH.MM.SS)" then an optional
 // " (n)" and the extension. Group 1 is the date, 2 the time, 3 the counter.
 const std::regex& patron_respaldo() {
@@ -36,13 +47,7 @@ const std::regex& patron_respaldo() {
   return r;
 }
 
-std::string fecha_hora_local(time_t t, const char* formato) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, formato, &tm);
-  return buf;
-}
+std::string fecha_hora_local(time_t t, const char* formato) { return comun::hora_local(t, formato); }
 
 std::runtime_error fallo(const std::string& que, const std::string& ruta, int err) {
   return std::runtime_error(comun::explicar("No pude guardar la copia " + ruta + " (" + que + ")", err));
@@ -57,8 +62,8 @@ struct Respaldo {
 std::vector<Respaldo> respaldos_en(const std::string& carpeta) {
   std::vector<Respaldo> r;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(carpeta, ec)) {
-    std::string nombre = e.path().filename().string();
+  for (const auto& e : fs::directory_iterator(comun::ruta_fs(carpeta), ec)) {
+    std::string nombre = comun::texto_ruta(e.path().filename());
     std::smatch m;
     if (!std::regex_match(nombre, m, patron_respaldo()) || !e.is_regular_file(ec) || e.is_symlink(ec)) continue;
     r.push_back({m[1].str(), m[2].str(), nombre, m[3].matched ? std::stol(m[3].str()) : 1});
@@ -72,9 +77,9 @@ std::vector<Respaldo> respaldos_en(const std::string& carpeta) {
 // Whether two files hold the same bytes.
 bool mismos_bytes(const std::string& a, const std::string& b) {
   std::error_code ec1, ec2;
-  auto ta = fs::file_size(a, ec1), tb = fs::file_size(b, ec2);
+  auto ta = fs::file_size(comun::ruta_fs(a), ec1), tb = fs::file_size(comun::ruta_fs(b), ec2);
   if (ec1 || ec2 || ta != tb) return false;
-  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::ifstream fa(comun::ruta_fs(a), std::ios::binary), fb(comun::ruta_fs(b), std::ios::binary);
   if (!fa || !fb) return false;
   std::vector<char> ba(1 << 16), bb(1 << 16);
   while (fa && fb) {
@@ -96,7 +101,7 @@ void podar(const std::string& carpeta) {
   for (size_t i = 0; i < todos.size(); ++i) {
     bool primera_del_dia = dias.erase(todos[i].fecha) > 0;  // newest first: the first met is the day's newest
     if (static_cast<int>(i) < MAXIMO_RESPALDOS || primera_del_dia) continue;
-    fs::remove(fs::path(carpeta) / todos[i].nombre, ec);
+    fs::remove(comun::ruta_fs(carpeta) / comun::ruta_fs(todos[i].nombre), ec);
   }
 }
 
@@ -137,9 +142,7 @@ std::string nombre_de_carpeta(const std::string& id) {
   if (r.size() > 200) {
     size_t corte = 136;
     while (corte > 0 && (r[corte - 1] == '%' || (corte > 1 && r[corte - 2] == '%'))) --corte;
-    gchar* suma = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(id.data()), id.size());
-    r = r.substr(0, corte) + "~" + suma;
-    g_free(suma);
+    r = r.substr(0, corte) + "~" + comun::sha256_hex(id);
   }
   return r;
 }
@@ -147,8 +150,8 @@ std::string nombre_de_carpeta(const std::string& id) {
 std::string carpeta_respaldos(const std::string& id) {
   std::string ruta = comun::unir(comun::unir(base(), "Respaldos"), nombre_de_carpeta(id));
   std::error_code ec;
-  fs::create_directories(ruta, ec);
-  if (!fs::is_directory(ruta, ec))
+  fs::create_directories(comun::ruta_fs(ruta), ec);
+  if (!fs::is_directory(comun::ruta_fs(ruta), ec))
     throw std::runtime_error(ec ? comun::explicar("No pude crear la carpeta de respaldos " + ruta, ec)
                                 : "No pude crear la carpeta de respaldos " + ruta + ": ya hay un archivo con ese nombre donde va la carpeta. Muévelo o cámbiale el nombre y vuelve a intentarlo.");
   return ruta;
@@ -157,14 +160,12 @@ std::string carpeta_respaldos(const std::string& id) {
 std::string nombre_libre(const std::string& carpeta, const std::string& tronco, const std::string& ext) {
   for (int n = 1;; ++n) {
     std::string ruta = comun::unir(carpeta, tronco + (n > 1 ? " (" + std::to_string(n) + ")" : "") + ext);
-    struct stat st;
-    if (::lstat(ruta.c_str(), &st) != 0) return ruta;
+    if (!comun::estado(ruta, false).existe) return ruta;
   }
 }
 
 std::string respaldar(const std::string& id, const std::string& libro) {
-  struct stat st{};
-  if (::stat(libro.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  if (!comun::estado(libro).archivo) return "";
   std::string carpeta = carpeta_respaldos(id);
   // The same bytes as the newest backup: that one already keeps them. A save
   // that keeps failing, or starting over again and again, makes no new copy.
@@ -173,37 +174,37 @@ std::string respaldar(const std::string& id, const std::string& libro) {
     std::string ultimo = comun::unir(carpeta, previos.front().nombre);
     if (mismos_bytes(libro, ultimo)) return ultimo;
   }
-  fs::path p(libro);
-  std::string tronco = p.stem().string() + " (respaldo " + fecha_hora_local(std::time(nullptr), "%Y-%m-%d %H.%M.%S") + ")";
-  std::string ext = p.extension().string();
+  fs::path p = comun::ruta_fs(libro);
+  std::string tronco = comun::texto_ruta(p.stem()) + " (respaldo " + fecha_hora_local(std::time(nullptr), "%Y-%m-%d %H.%M.%S") + ")";
+  std::string ext = comun::texto_ruta(p.extension());
 
   // Written under a private name first, then linked to the first free name:
   // link() never replaces an earlier copy.
-  std::string parcial = comun::unir(carpeta, ".respaldo-" + std::to_string(::getpid()) + ".parcial");
-  ::unlink(parcial.c_str());
+  std::string parcial = comun::unir(carpeta, ".respaldo-" + std::to_string(este_proceso()) + ".parcial");
+  comun::quitar(parcial);
   copiar_a_nuevo(libro, parcial);
-  struct timespec tiempos[2] = {st.st_atim, st.st_mtim};
-  ::utimensat(AT_FDCWD, parcial.c_str(), tiempos, 0);
+  comun::copiar_horas(libro, parcial);
   std::string destino;
   for (int n = 1;; ++n) {
     destino = comun::unir(carpeta, tronco + (n > 1 ? " (" + std::to_string(n) + ")" : "") + ext);
-    if (::link(parcial.c_str(), destino.c_str()) == 0) break;
-    if (errno != EEXIST || n > 10000) {
-      int e = errno;
-      ::unlink(parcial.c_str());
+    int e = comun::enlazar_nuevo(parcial, destino);
+    if (e == 0) break;
+    if (e != EEXIST || n > 10000) {
+      comun::quitar(parcial);
       throw fallo("no pude ponerle nombre a la copia", destino, e);
     }
   }
-  ::unlink(parcial.c_str());
+  comun::quitar(parcial);
   comun::sincronizar_carpeta(carpeta);
   podar(carpeta);
   return destino;
 }
 
 std::string respaldar_si_otro_dia(const std::string& id, const std::string& libro) {
-  struct stat st{};
-  if (::stat(libro.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-  if (fecha_hora_local(st.st_mtim.tv_sec, "%Y-%m-%d") == comun::hoy()) return "";
+  if (!comun::estado(libro).archivo) return "";
+  comun::Identidad id_libro = comun::identidad(libro);
+  if (!id_libro.existe) return "";
+  if (fecha_hora_local(static_cast<time_t>(id_libro.mod_s), "%Y-%m-%d") == comun::hoy()) return "";
   return respaldar(id, libro);
 }
 
@@ -212,12 +213,12 @@ void limpiar_a_medias() {
   static const std::regex sin_guardar(R"(^.* \(sin guardar [^)]*\)(?: \(\d+\))?(?:\.[^.]*)?\.tmp$)");
   std::string respaldos = comun::unir(base(), "Respaldos");
   std::error_code ec;
-  if (!fs::is_directory(respaldos, ec)) return;
-  ::unlink(comun::unir(respaldos, ".sin-guardar.json.tmp").c_str());
-  for (const auto& d : fs::directory_iterator(respaldos, ec)) {
+  if (!fs::is_directory(comun::ruta_fs(respaldos), ec)) return;
+  comun::quitar(comun::unir(respaldos, ".sin-guardar.json.tmp"));
+  for (const auto& d : fs::directory_iterator(comun::ruta_fs(respaldos), ec)) {
     if (d.is_symlink(ec) || !d.is_directory(ec)) continue;
     for (const auto& e : fs::directory_iterator(d.path(), ec)) {
-      std::string nombre = e.path().filename().string();
+      std::string nombre = comun::texto_ruta(e.path().filename());
       if (e.is_symlink(ec) || !e.is_regular_file(ec)) continue;
       if (std::regex_match(nombre, parcial) || std::regex_match(nombre, sin_guardar)) fs::remove(e.path(), ec);
     }

@@ -1,15 +1,14 @@
 #include "registro/sin_guardar.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <ctime>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
+#include "comun/archivo.h"
 #include "comun/fallo.h"
+#include "comun/fechas.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
 #include "comun/sistema.h"
@@ -29,14 +28,7 @@ std::string DADOS_EN;        // the home folder they belong to
 
 std::string ruta_de_notas() { return comun::unir(comun::unir(base(), "Respaldos"), ".sin-guardar.json"); }
 
-std::string hora_local(const char* formato) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, formato, &tm);
-  return buf;
-}
+std::string hora_local(const char* formato) { return comun::hora_local(std::time(nullptr), formato); }
 
 json leer_notas() {
   std::string error;
@@ -52,13 +44,14 @@ json leer_notas() {
 bool escribir_notas(const json& notas) {
   std::string ruta = ruta_de_notas(), tmp = ruta + ".tmp";
   std::string texto = notas.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = comun::abrir(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd < 0) return false;
-  bool ok = ::write(fd, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size()) && ::fsync(fd) == 0;
+  bool ok = ::write(fd, texto.data(), texto.size()) == static_cast<ssize_t>(texto.size()) &&
+            comun::sincronizar(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && comun::renombrar(tmp, ruta) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  comun::sincronizar_carpeta(std::filesystem::path(ruta).parent_path().string());
+  if (!ok) comun::quitar(tmp);
+  comun::sincronizar_carpeta(comun::texto_ruta(comun::ruta_fs(ruta).parent_path()));
   return ok;
 }
 
@@ -114,16 +107,16 @@ std::string guardar_sin_guardar(const std::string& pid) {
   Candado c(cerrojo());
   if (!ESTADOS.count(pid)) throw comun::Fallo("La plantilla " + pid + " no está cargada: no hay cambios que copiar.");
   Entrada e = _entrada_cargada(pid);
-  std::filesystem::path libro(e.xlsx);
-  const std::string tronco = libro.stem().string() + " (sin guardar " + hora_local("%Y-%m-%d %H.%M.%S") + ")";
+  std::filesystem::path libro = comun::ruta_fs(e.xlsx);
+  const std::string tronco = comun::texto_ruta(libro.stem()) + " (sin guardar " + hora_local("%Y-%m-%d %H.%M.%S") + ")";
   // In the backup folder; when that cannot be made or written, beside the
   // workbook: the changes must land somewhere.
   std::string destino, fallos;
   for (int intento = 0; intento < 2 && destino.empty(); ++intento) {
     std::string ruta;
     try {
-      std::string carpeta = intento == 0 ? carpeta_respaldos(pid) : libro.parent_path().string();
-      ruta = nombre_libre(carpeta, tronco, libro.extension().string());
+      std::string carpeta = intento == 0 ? carpeta_respaldos(pid) : comun::texto_ruta(libro.parent_path());
+      ruta = nombre_libre(carpeta, tronco, comun::texto_ruta(libro.extension()));
       auto [ok, msg] = escribir_copia(*e.man, ESTADOS.at(pid), ruta);
       if (ok)
         destino = ruta;
@@ -151,10 +144,10 @@ json avisos_sin_guardar() {
     DADOS_EN = base();
   }
   std::string ruta = ruta_de_notas();
-  if (::access(ruta.c_str(), F_OK) == 0) {
+  if (comun::estado(ruta).existe) {
     for (auto& n : leer_notas()) DADOS.push_back(std::move(n));
-    ::unlink(ruta.c_str());
-    comun::sincronizar_carpeta(std::filesystem::path(ruta).parent_path().string());
+    comun::quitar(ruta);
+    comun::sincronizar_carpeta(comun::texto_ruta(comun::ruta_fs(ruta).parent_path()));
   }
   return DADOS;
 }

@@ -20,32 +20,68 @@ struct Caso {
 TEST(Casa, LaDisposicionDecideLasCarpetas) {
   const Caso casos[] = {
       {"carpeta de compilación",
-       {"/src/build", true, false, true, "/x", "/home/ana"},
+       {"/src/build", true, false, true, "/x", "/home/ana", false, false, ""},
        "/src/build", "/src/build", ""},
       {"instalado, XDG_DATA_HOME dado",
-       {"/usr/bin", false, true, false, "/datos/ana", "/home/ana"},
+       {"/usr/bin", false, true, false, "/datos/ana", "/home/ana", false, false, ""},
        "/usr/share/cuadrix", "/datos/ana/cuadrix", "/usr/share/cuadrix/Plantillas"},
       {"instalado, sin XDG_DATA_HOME",
-       {"/opt/cx/bin", false, true, false, "", "/home/ana"},
+       {"/opt/cx/bin", false, true, false, "", "/home/ana", false, false, ""},
        "/opt/cx/share/cuadrix", "/home/ana/.local/share/cuadrix", "/opt/cx/share/cuadrix/Plantillas"},
       {"instalado y ejecutado como root: decide la disposición, no el permiso",
-       {"/usr/bin", false, true, true, "", "/root"},
+       {"/usr/bin", false, true, true, "", "/root", false, false, ""},
        "/usr/share/cuadrix", "/root/.local/share/cuadrix", "/usr/share/cuadrix/Plantillas"},
       {"XDG_DATA_HOME relativo se ignora",
-       {"/usr/bin", false, true, false, "datos", "/home/ana"},
+       {"/usr/bin", false, true, false, "datos", "/home/ana", false, false, ""},
        "/usr/share/cuadrix", "/home/ana/.local/share/cuadrix", "/usr/share/cuadrix/Plantillas"},
       {"carpeta descomprimida de solo lectura",
-       {"/media/cd/Cuadrix", true, false, false, "", "/home/ana"},
+       {"/media/cd/Cuadrix", true, false, false, "", "/home/ana", false, false, ""},
        "/media/cd/Cuadrix", "/home/ana/.local/share/cuadrix", "/media/cd/Cuadrix/Plantillas"},
       {"web/ al lado gana sobre una instalación vecina",
-       {"/usr/bin", true, true, true, "", "/home/ana"},
+       {"/usr/bin", true, true, true, "", "/home/ana", false, false, ""},
        "/usr/bin", "/usr/bin", ""},
       {"ni web/ al lado ni instalado: la carpeta del programa",
-       {"/tmp/t/tests", false, false, true, "", "/home/ana"},
+       {"/tmp/t/tests", false, false, true, "", "/home/ana", false, false, ""},
        "/tmp/t/tests", "/tmp/t/tests", ""},
       {"sin carpeta de usuario conocida se queda en la del programa",
-       {"/media/cd/Cuadrix", true, false, false, "", ""},
+       {"/media/cd/Cuadrix", true, false, false, "", "", false, false, ""},
        "/media/cd/Cuadrix", "/media/cd/Cuadrix", ""},
+  };
+  for (const auto& c : casos) {
+    comun::Carpetas r = comun::decidir(c.e);
+    EXPECT_EQ(r.recursos, c.recursos) << c.nombre;
+    EXPECT_EQ(r.casa, c.casa) << c.nombre;
+    EXPECT_EQ(r.semilla, c.semilla) << c.nombre;
+  }
+}
+
+TEST(Casa, ReglasDeWindows) {
+  auto win = [](const char* exe, bool marca, bool escribible, const char* documentos) {
+    comun::Entorno e;
+    e.windows = true;
+    e.exe = exe;
+    e.web_al_lado = true;
+    e.marca_instalado = marca;
+    e.exe_escribible = escribible;
+    e.documentos = documentos;
+    e.home = "/home/ana";  // a Linux fact, never used there
+    return e;
+  };
+  const Caso casos[] = {
+      {"descomprimido en una carpeta propia",
+       win("D:\\Caja\\Cuadrix", false, true, "C:\\Users\\ana\\Documents"),
+       "D:\\Caja\\Cuadrix", "D:\\Caja\\Cuadrix", ""},
+      {"instalado: la marca manda aunque se pueda escribir",
+       win("C:\\Users\\ana\\AppData\\Local\\Programs\\Cuadrix", true, true, "C:\\Users\\ana\\Documents"),
+       "C:\\Users\\ana\\AppData\\Local\\Programs\\Cuadrix", "C:\\Users\\ana\\Documents\\Cuadrix",
+       "C:\\Users\\ana\\AppData\\Local\\Programs\\Cuadrix\\Plantillas"},
+      {"descomprimido en Archivos de programa, sin permiso de escritura",
+       win("C:\\Program Files\\Cuadrix", false, false, "C:\\Users\\año\\Documents"),
+       "C:\\Program Files\\Cuadrix", "C:\\Users\\año\\Documents\\Cuadrix",
+       "C:\\Program Files\\Cuadrix\\Plantillas"},
+      {"sin carpeta Documentos conocida se queda en la del programa",
+       win("C:\\Program Files\\Cuadrix", true, false, ""),
+       "C:\\Program Files\\Cuadrix", "C:\\Program Files\\Cuadrix", ""},
   };
   for (const auto& c : casos) {
     comun::Carpetas r = comun::decidir(c.e);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <glib.h>
+#endif
+
 using comun::clave;
 using comun::texto;
 
@@ -74,3 +78,60 @@ TEST(Texto, Utf16IdaYVuelta) {
   EXPECT_EQ(comun::a_utf16("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // a surrogate in UTF-8
   EXPECT_EQ(comun::de_utf16(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
 }
+
+TEST(FormaDeTexto, Utf8ValidoYRecorteEnCasosLimite) {
+  struct Caso {
+    std::string s;
+    bool valido;
+    std::string recortado;  // recortar(s): an invalid text comes back as it is
+  };
+  const Caso casos[] = {
+      {"", true, ""},
+      {"a\xC3\xB1o", true, "a\xC3\xB1o"},
+      {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},                // emoji
+      {std::string("a\0b", 3), false, std::string("a\0b", 3)},       // NUL
+      {"\xC3", false, "\xC3"},                                       // cut short
+      {"\xC0\xAF", false, "\xC0\xAF"},                               // overlong "/"
+      {"\xE0\x80\xAF", false, "\xE0\x80\xAF"},                       // overlong, 3 bytes
+      {"\xED\xA0\x80", false, "\xED\xA0\x80"},                       // a surrogate
+      {"\xF4\x90\x80\x80", false, "\xF4\x90\x80\x80"},               // above U+10FFFF
+      {"\x80 x", false, "\x80 x"},                                   // stray continuation
+      {" \xE3\x80\x80x\xE2\x80\xA8 ", true, "x"},                    // ideographic space, line separator
+      {"\xE2\x80\x8Bx\xE2\x80\x8B", true, "\xE2\x80\x8Bx\xE2\x80\x8B"},  // zero-width space is no blank
+      {"\vx\f", true, "\vx"},                                        // vertical tab is no blank
+      {"\xC2\x85x", true, "\xC2\x85x"},                              // nor U+0085
+      {"a \xC2\xA0 b", true, "a \xC2\xA0 b"},                        // blanks inside stay
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(comun::utf8_valido(c.s), c.valido) << testing::PrintToString(c.s);
+    EXPECT_EQ(comun::recortar(c.s), c.recortado) << testing::PrintToString(c.s);
+  }
+}
+
+#ifndef _WIN32
+// The portable code must answer as GLib did before it, over every code point
+// and every short byte sequence around the edges of the encoding.
+TEST(FormaDeTexto, Utf8ValidoYBlancosComoGlib) {
+  for (unsigned cp = 1; cp <= 0x10FFFF; ++cp) {
+    std::string u;
+    comun::anadir_utf8(u, cp);  // surrogates too, as the bytes GLib refuses
+    ASSERT_EQ(comun::utf8_valido(u), static_cast<bool>(g_utf8_validate(u.data(), u.size(), nullptr))) << cp;
+    if (!comun::utf8_valido(u)) continue;
+    ASSERT_EQ(comun::recortar(u + "x") == "x", static_cast<bool>(g_unichar_isspace(cp)))
+        << cp;
+  }
+  std::string s(3, '\0');
+  for (unsigned a = 1; a < 256; ++a)
+    for (unsigned b = 0; b < 256; ++b) {
+      s.assign({static_cast<char>(a), static_cast<char>(b)});
+      ASSERT_EQ(comun::utf8_valido(s), static_cast<bool>(g_utf8_validate(s.data(), s.size(), nullptr))) << a << ' ' << b;
+      if (a < 0xE0 || a > 0xF4) continue;
+      for (unsigned c = 0x70; c < 0xD0; ++c) {
+        s.push_back(static_cast<char>(c));
+        ASSERT_EQ(comun::utf8_valido(s), static_cast<bool>(g_utf8_validate(s.data(), s.size(), nullptr)))
+            << a << ' ' << b << ' ' << c;
+        s.pop_back();
+      }
+    }
+}
+#endif

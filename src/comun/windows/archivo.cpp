@@ -60,4 +60,9 @@ Estado estado(const std::string& ruta, bool seguir_enlaces) {
   return e;
 }
 
+bool escribible(const std::string& ruta) {
+  DWORD a = ::GetFileAttributesW(ancho_ruta(ruta).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
 }  // namespace comun
