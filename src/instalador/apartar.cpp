@@ -1,8 +1,6 @@
 #include "instalador/apartar.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,12 +10,14 @@
 #include <set>
 #include <stdexcept>
 
+#include "comun/archivo.h"
 #include "comun/errores.h"
 #include "comun/json.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
 #include "comun/texto.h"
 #include "instalador/archivos.h"
+#include "instalador/disco.h"
 #include "registro/catalogo.h"
 #include "registro/respaldos.h"
 
@@ -31,17 +31,14 @@ const char* const PREFIJO_REGISTRO = ".instalacion ";
 const char* const PARCIAL_REGISTRO = ".instalacion.cx-parcial-";
 
 std::string ahora_local() {
-  time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  std::tm tm = hora_local(std::time(nullptr));
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y-%m-%d %H.%M.%S", &tm);
   return buf;
 }
 
 bool existe(const std::string& ruta) {
-  struct stat st;
-  return ::lstat(ruta.c_str(), &st) == 0;  // a link counts, even a broken one
+  return comun::estado(ruta, false).existe;  // a link counts, even a broken one
 }
 
 // Creates an empty file in `carpeta` under the first free name among
@@ -50,7 +47,7 @@ template <class Nombre>
 std::string reservar(const std::string& carpeta, Nombre nombre) {
   for (int n = 1; n <= 10000; ++n) {
     std::string ruta = comun::unir(carpeta, nombre(n));
-    int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = comun::abrir(ruta, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
     if (fd >= 0) {
       ::close(fd);
       return ruta;
@@ -84,11 +81,11 @@ json a_json(const Apartado& ap) {
 
 // True when `ruta` is a plain absolute path strictly inside `carpeta`.
 bool dentro_de(const std::string& ruta, const std::string& carpeta) {
-  fs::path r(ruta);
+  fs::path r = comun::ruta_fs(ruta);
   if (!r.is_absolute()) return false;
   for (const auto& p : r)
     if (p == "..") return false;
-  auto rel = r.lexically_normal().lexically_relative(fs::path(carpeta).lexically_normal());
+  auto rel = r.lexically_normal().lexically_relative(comun::ruta_fs(carpeta).lexically_normal());
   return !rel.empty() && *rel.begin() != ".." && *rel.begin() != ".";
 }
 
@@ -128,8 +125,8 @@ std::optional<Apartado> leer_registro(const std::string& ruta, std::string& erro
 void quitar_parciales(const std::string& carpeta) {
   std::error_code ec;
   std::vector<fs::path> parciales;
-  for (fs::recursive_directory_iterator it(carpeta, ec), fin; !ec && it != fin; it.increment(ec)) {
-    const std::string nombre = it->path().filename().string();
+  for (fs::recursive_directory_iterator it(comun::ruta_fs(carpeta), ec), fin; !ec && it != fin; it.increment(ec)) {
+    const std::string nombre = comun::texto_ruta(it->path().filename());
     const std::string sufijo = ".cx-parcial";
     if (nombre.size() > sufijo.size() && nombre.compare(nombre.size() - sufijo.size(), sufijo.size(), sufijo) == 0 &&
         it->is_regular_file(ec) && !it->is_symlink(ec))
@@ -160,21 +157,18 @@ std::optional<Apartado> apartar(const std::string& id, const std::string& carpet
   ap.id = id;
   ap.carpeta = carpeta;
   bool alguno = false;
-  for (const auto& ruta : libros) {
-    struct stat st;
-    alguno = alguno || (::stat(ruta.c_str(), &st) == 0 && S_ISREG(st.st_mode));
-  }
+  for (const auto& ruta : libros) alguno = alguno || comun::estado(ruta).archivo;
   if (!alguno) return std::nullopt;
   std::string respaldos = registro::carpeta_respaldos(id);
   std::string sello = ahora_local();
   try {
     for (const auto& ruta : libros) {
-      struct stat st;
-      if (::stat(ruta.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      const comun::Estado st = comun::estado(ruta);
+      if (!st.archivo) continue;
       LibroApartado l;
       l.ruta = ruta;
-      l.modo = st.st_mode & 07777;
-      std::string nombre = fs::path(ruta).filename().string();
+      l.modo = st.permisos;  // 0 on Windows, which keeps no mode to give back
+      std::string nombre = comun::texto_ruta(comun::ruta_fs(ruta).filename());
       l.apartado = reservar(respaldos, [&](int n) { return con_contador("apartado-" + sello, n) + "-" + nombre; });
       ap.libros.push_back(l);  // listed at once, so that a failed copy is removed below
       copiar_con_fecha(ruta, l.apartado, false);
@@ -188,26 +182,27 @@ std::optional<Apartado> apartar(const std::string& id, const std::string& carpet
           ap.libros.push_back({llevar->hacia, l.apartado, l.modo, l.ruta});
         }
     }
-    // The record is written whole under a private name and then linked to its
-    // own: a record is either complete or absent.
-    std::string parcial = comun::unir(respaldos, PARCIAL_REGISTRO + std::to_string(::getpid()));
+    // The record is written whole under a private name and then given its own
+    // (a second link, or a rename that replaces nothing): a record is either
+    // complete or absent.
+    std::string parcial = comun::unir(respaldos, PARCIAL_REGISTRO + std::to_string(numero_de_proceso()));
     escribir_nuevo(parcial, a_json(ap).dump(2) + "\n");
     for (int n = 1;; ++n) {
       ap.registro = comun::unir(respaldos, PREFIJO_REGISTRO + con_contador(sello, n) + ".json");
-      if (::link(parcial.c_str(), ap.registro.c_str()) == 0) break;
-      if (errno != EEXIST || n > 10000) {
-        int e = errno;
-        ::unlink(parcial.c_str());
+      const int e = publicar(parcial, ap.registro);
+      if (e == 0) break;
+      if (e != EEXIST || n > 10000) {
+        comun::quitar(parcial);
         ap.registro.clear();
         throw std::runtime_error(comun::explicar("No pude apartar tu libro en " + respaldos, e));
       }
     }
-    ::unlink(parcial.c_str());
+    comun::quitar(parcial);  // gone already where it was renamed
     sincronizar_carpeta(respaldos);
   } catch (...) {
     std::set<std::string> hechos;
     for (const auto& l : ap.libros)
-      if (hechos.insert(l.apartado).second) ::unlink(l.apartado.c_str());
+      if (hechos.insert(l.apartado).second) comun::quitar(l.apartado);
     throw;
   }
   return ap;
@@ -221,13 +216,13 @@ Final terminar(const Apartado& ap) {
     // install stopped before its manifest came) would later pass for the user's
     // workbook under that name: it goes while it is still a plain copy.
     if (!l.desde.empty() && l.ruta != actual && existe(l.ruta) && mismos_bytes(l.ruta, l.desde))
-      ::unlink(l.ruta.c_str());
+      comun::quitar(l.ruta);
   }
   for (const auto& l : ap.libros) {
     if (existe(l.ruta) || (!l.desde.empty() && l.ruta != actual)) continue;
     try {
       std::error_code ec;
-      fs::create_directories(fs::path(l.ruta).parent_path(), ec);
+      fs::create_directories(comun::ruta_fs(l.ruta).parent_path(), ec);
       poner_en_su_sitio(l.apartado, l.ruta, l.modo);
       f.devueltos.push_back(l.ruta);
     } catch (const std::exception& e) {
@@ -245,13 +240,13 @@ Final terminar(const Apartado& ap) {
   }
   for (const auto& a : todas) {
     if (iguales.count(a))
-      ::unlink(a.c_str());
+      comun::quitar(a);
     else
       f.conservados.push_back(a);
   }
   if (!ap.registro.empty()) {
-    ::unlink(ap.registro.c_str());
-    sincronizar_carpeta(fs::path(ap.registro).parent_path().string());
+    comun::quitar(ap.registro);
+    sincronizar_carpeta(comun::texto_ruta(comun::ruta_fs(ap.registro).parent_path()));
   }
   return f;
 }
@@ -264,20 +259,20 @@ std::vector<std::string> recuperar_instalaciones() {
   {
     std::error_code ec;
     std::string plantillas = comun::unir(registro::base(), "Plantillas");
-    if (fs::is_directory(plantillas, ec)) quitar_parciales(plantillas);
+    if (fs::is_directory(comun::ruta_fs(plantillas), ec)) quitar_parciales(plantillas);
   }
   std::string respaldos = comun::unir(registro::base(), "Respaldos");
   std::error_code ec;
-  if (!fs::is_directory(respaldos, ec)) return lineas;
+  if (!fs::is_directory(comun::ruta_fs(respaldos), ec)) return lineas;
   std::set<std::string> registros;  // in name order, so that older installs finish first
-  for (const auto& d : fs::directory_iterator(respaldos, ec)) {
+  for (const auto& d : fs::directory_iterator(comun::ruta_fs(respaldos), ec)) {
     if (!d.is_directory(ec) || d.is_symlink(ec)) continue;
     for (const auto& e : fs::directory_iterator(d.path(), ec)) {
-      std::string nombre = e.path().filename().string();
+      std::string nombre = comun::texto_ruta(e.path().filename());
       if (nombre.rfind(PREFIJO_REGISTRO, 0) == 0 && e.path().extension() == ".json" && e.is_regular_file(ec))
-        registros.insert(e.path().string());
+        registros.insert(comun::texto_ruta(e.path()));
       else if (nombre.rfind(PARCIAL_REGISTRO, 0) == 0)
-        ::unlink(e.path().c_str());  // a record cut while written: its install never began
+        comun::quitar(comun::texto_ruta(e.path()));  // a record cut while written: its install never began
     }
   }
   for (const auto& ruta : registros) {

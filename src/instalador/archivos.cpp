@@ -1,16 +1,17 @@
 #include "instalador/archivos.h"
 
-#include "comun/errores.h"
-
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
+
+#include "comun/archivo.h"
+#include "comun/errores.h"
+#include "comun/sistema.h"
+#include "instalador/disco.h"
 
 namespace instalador {
 
@@ -23,15 +24,15 @@ namespace {
 }  // namespace
 
 Salida::Salida(const std::string& r, bool nuevo, unsigned modo) : ruta(r) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC;
+  int flags = O_WRONLY | O_CREAT;
   if (nuevo) {
     // Removing first and creating exclusively means a link someone left under this
     // name in a shared folder is replaced, never written through.
-    if (::unlink(ruta.c_str()) != 0 && errno != ENOENT) fallar("No pude reemplazar", ruta, errno);
+    if (comun::quitar(ruta) != 0 && errno != ENOENT) fallar("No pude reemplazar", ruta, errno);
     flags |= O_EXCL | O_NOFOLLOW;
-    fd = ::open(ruta.c_str(), flags, static_cast<mode_t>(modo));
+    fd = comun::abrir(ruta, flags, static_cast<int>(modo));
   } else {
-    fd = ::open(ruta.c_str(), flags | O_TRUNC, static_cast<mode_t>(modo));
+    fd = comun::abrir(ruta, flags | O_TRUNC, static_cast<int>(modo));
   }
   if (fd < 0) fallar("No pude crear", ruta, errno);
 }
@@ -42,7 +43,8 @@ Salida::~Salida() {
 
 void Salida::escribir(const char* datos, size_t n) {
   while (n > 0) {
-    ssize_t w = ::write(fd, datos, n);
+    // At most 1 GiB per call: Windows counts a write's bytes in an unsigned int.
+    auto w = ::write(fd, datos, static_cast<unsigned>(n < (1u << 30) ? n : (1u << 30)));
     if (w < 0) {
       if (errno == EINTR) continue;
       fallar("No pude escribir", ruta, errno);
@@ -53,16 +55,12 @@ void Salida::escribir(const char* datos, size_t n) {
 }
 
 void Salida::cerrar(long long mtime_ns, int modo, bool sincronizar) {
-  if (mtime_ns >= 0) {
-    struct timespec t[2];
-    t[0].tv_sec = 0;
-    t[0].tv_nsec = UTIME_OMIT;  // access time left as it is
-    t[1].tv_sec = static_cast<time_t>(mtime_ns / 1000000000);
-    t[1].tv_nsec = static_cast<long>(mtime_ns % 1000000000);
-    if (::futimens(fd, t) != 0) fallar("No pude fijar la fecha de", ruta, errno);
-  }
-  if (modo >= 0 && ::fchmod(fd, static_cast<mode_t>(modo)) != 0) fallar("No pude fijar los permisos de", ruta, errno);
-  if (sincronizar && ::fsync(fd) != 0) fallar("No pude escribir", ruta, errno);
+  if (mtime_ns >= 0)
+    if (int e = fijar_fecha(fd, mtime_ns)) fallar("No pude fijar la fecha de", ruta, e);
+  if (modo >= 0)
+    if (int e = fijar_modo(fd, static_cast<unsigned>(modo))) fallar("No pude fijar los permisos de", ruta, e);
+  // Where no whole file system can be flushed later, every file is flushed now.
+  if ((sincronizar || !VOLCADO_DE_DISCO) && comun::sincronizar(fd) != 0) fallar("No pude escribir", ruta, errno);
   int f = fd;
   fd = -1;
   if (::close(f) != 0) fallar("No pude escribir", ruta, errno);
@@ -78,15 +76,15 @@ struct Cierre {
 };
 
 void copiar(const std::string& origen, const std::string& destino, bool nuevo, int modo) {
-  int in = ::open(origen.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = comun::abrir(origen, O_RDONLY);
   if (in < 0) fallar("No pude leer", origen, errno);
   Cierre cierre{in};
-  struct stat st;
-  if (::fstat(in, &st) != 0) fallar("No pude leer", origen, errno);
+  const long long fecha = fecha_de(in);
+  if (fecha < 0) fallar("No pude leer", origen, errno);
   Salida out(destino, nuevo, nuevo ? 0600 : 0666);
   char buf[1 << 16];
   for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
+    auto n = ::read(in, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       fallar("No pude leer", origen, errno);
@@ -94,7 +92,7 @@ void copiar(const std::string& origen, const std::string& destino, bool nuevo, i
     if (n == 0) break;
     out.escribir(buf, static_cast<size_t>(n));
   }
-  out.cerrar(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec, modo);
+  out.cerrar(fecha, modo);
 }
 
 }  // namespace
@@ -107,29 +105,29 @@ void poner_en_su_sitio(const std::string& origen, const std::string& destino, un
   std::string parcial = destino + ".cx-parcial";
   try {
     copiar(origen, parcial, true, static_cast<int>(modo & 07777));
-    if (::rename(parcial.c_str(), destino.c_str()) != 0) fallar("No pude escribir", destino, errno);
+    if (int e = comun::renombrar(parcial, destino)) fallar("No pude escribir", destino, e);
   } catch (...) {
-    ::unlink(parcial.c_str());
+    comun::quitar(parcial);
     throw;
   }
-  std::string carpeta = std::filesystem::path(destino).parent_path().string();
+  std::string carpeta = comun::texto_ruta(comun::ruta_fs(destino).parent_path());
   sincronizar_carpeta(carpeta.empty() ? "." : carpeta);
 }
 
 bool mismos_bytes(const std::string& a, const std::string& b) {
-  Cierre fa{::open(a.c_str(), O_RDONLY | O_CLOEXEC)}, fb{::open(b.c_str(), O_RDONLY | O_CLOEXEC)};
+  Cierre fa{comun::abrir(a, O_RDONLY)}, fb{comun::abrir(b, O_RDONLY)};
   if (fa.fd < 0 || fb.fd < 0) return false;
-  struct stat sa, sb;
-  if (::fstat(fa.fd, &sa) != 0 || ::fstat(fb.fd, &sb) != 0 || sa.st_size != sb.st_size) return false;
+  const std::int64_t ta = tam_de(fa.fd), tb = tam_de(fb.fd);
+  if (ta < 0 || tb < 0 || ta != tb) return false;
   std::vector<char> va(1 << 16), vb(1 << 16);
   char *ba = va.data(), *bb = vb.data();
   for (;;) {
-    ssize_t n = ::read(fa.fd, ba, va.size());
+    auto n = ::read(fa.fd, ba, static_cast<unsigned>(va.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    for (ssize_t hecho = 0; hecho < n;) {
-      ssize_t m = ::read(fb.fd, bb + hecho, static_cast<size_t>(n - hecho));
+    for (decltype(n) hecho = 0; hecho < n;) {
+      auto m = ::read(fb.fd, bb + hecho, static_cast<unsigned>(n - hecho));
       if (m < 0 && errno == EINTR) continue;
       if (m <= 0) return false;
       hecho += m;
@@ -139,17 +137,13 @@ bool mismos_bytes(const std::string& a, const std::string& b) {
 }
 
 void sincronizar_carpeta(const std::string& carpeta) {
-  int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  if (!carpeta.empty()) comun::sincronizar_carpeta(carpeta);
 }
 
 void sincronizar_disco(const std::string& carpeta) {
-  int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) fallar("No pude abrir la carpeta", carpeta, errno);
-  Cierre cierre{fd};
-  if (::syncfs(fd) != 0) fallar("No pude escribir en el disco de", carpeta, errno);
+  bool abierta = true;
+  if (int e = volcar_disco(carpeta, &abierta))
+    fallar(abierta ? "No pude escribir en el disco de" : "No pude abrir la carpeta", carpeta, e);
 }
 
 void escribir_nuevo(const std::string& ruta, const std::string& bytes) {

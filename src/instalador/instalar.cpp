@@ -1,7 +1,5 @@
 #include "instalador/instalar.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -13,9 +11,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "comun/archivo.h"
 #include "comun/errores.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
+#include "comun/sistema.h"
 #include "comun/texto.h"
 #include "instalador/apartar.h"
 #include "instalador/archivos.h"
@@ -67,10 +67,17 @@ bool termina_en(const std::string& s, const std::string& fin) {
   return s.size() >= fin.size() && s.compare(s.size() - fin.size(), fin.size(), fin) == 0;
 }
 
+// Whether two existing files or folders are one, by their identity (device
+// and inode, or volume and file index).
+bool mismo_nodo(const fs::path& a, const fs::path& b) {
+  const comun::Identidad ia = comun::identidad(comun::texto_ruta(a)), ib = comun::identidad(comun::texto_ruta(b));
+  return ia.existe && ib.existe && ia.disp == ib.disp && ia.nodo == ib.nodo;
+}
+
 // Whether two folders are the same one, by identity when both exist.
 bool misma_carpeta(const fs::path& a, const fs::path& b) {
-  struct stat sa, sb;
-  if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  const comun::Identidad ia = comun::identidad(comun::texto_ruta(a)), ib = comun::identidad(comun::texto_ruta(b));
+  if (ia.existe && ib.existe) return ia.disp == ib.disp && ia.nodo == ib.nodo;
   return a.lexically_normal() == b.lexically_normal();
 }
 
@@ -82,9 +89,7 @@ bool misma_ruta(const fs::path& a, const fs::path& b) {
   const fs::path na = a.lexically_normal(), nb = b.lexically_normal();
   if (na == nb) return true;
   if (na.filename() != nb.filename()) return false;
-  struct stat sa, sb;
-  return ::stat(na.parent_path().c_str(), &sa) == 0 && ::stat(nb.parent_path().c_str(), &sb) == 0 &&
-         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return mismo_nodo(na.parent_path(), nb.parent_path());
 }
 
 // True when `ruta` is a name the data store uses beside the workbook `libro`:
@@ -92,9 +97,9 @@ bool misma_ruta(const fs::path& a, const fs::path& b) {
 // and the copies it keeps beside it ("datos (cambios de fuera ...).xlsx").
 bool nombre_del_almacen(const fs::path& ruta, const fs::path& libro) {
   if (ruta.parent_path() != libro.parent_path()) return false;
-  const std::string n = ruta.filename().string(), l = libro.filename().string();
+  const std::string n = comun::texto_ruta(ruta.filename()), l = comun::texto_ruta(libro.filename());
   if (n.compare(0, l.size(), l) == 0) return true;
-  const std::string tronco = libro.stem().string() + " (", ext = libro.extension().string();
+  const std::string tronco = comun::texto_ruta(libro.stem()) + " (", ext = comun::texto_ruta(libro.extension());
   return n.size() > tronco.size() + ext.size() && n.compare(0, tronco.size(), tronco) == 0 && termina_en(n, ext);
 }
 
@@ -107,17 +112,32 @@ bool carpeta_de(const fs::path& ruta, const fs::path& libro) {
 
 enum class Destino { extraer, libro, manifiesto, saltar };
 
+// A path as the file system tells names apart: Windows takes a letter in
+// either case as the same one ("Datos.xlsx" is the file "datos.xlsx"), so
+// there names are compared in lower case.
+fs::path comparable(const fs::path& p) {
+#ifdef _WIN32
+  return comun::ruta_fs(comun::minusculas(comun::texto_ruta(p)));
+#else
+  return p;
+#endif
+}
+
 // What becomes of an entry whose output would be `destino` joined with `partes`.
 // `libros` are the template's workbooks (lexically normal full paths, whether
 // they exist or not). An entry whose path holds a lock-file name, a partial
 // file's name, or a name the data store uses beside a workbook, at any depth,
 // or that would be a file where a workbook's folder must be, is never extracted.
-Destino destino_de(const fs::path& destino, const std::vector<std::string>& partes,
-                   const std::vector<fs::path>& libros) {
+Destino destino_de(const fs::path& destino_dado, const std::vector<std::string>& partes,
+                   const std::vector<fs::path>& libros_dados) {
+  const fs::path destino = comparable(destino_dado);
+  std::vector<fs::path> libros;
+  for (const auto& l : libros_dados) libros.push_back(comparable(l));
   fs::path salida = destino.lexically_normal();
   for (size_t k = 0; k < partes.size(); ++k) {
-    if (es_archivo_de_bloqueo(partes[k]) || termina_en(partes[k], ".cx-parcial")) return Destino::saltar;
-    salida /= partes[k];
+    const std::string parte = comun::texto_ruta(comparable(comun::ruta_fs(partes[k])));
+    if (es_archivo_de_bloqueo(parte) || termina_en(parte, ".cx-parcial")) return Destino::saltar;
+    salida /= comun::ruta_fs(parte);
     const bool ultima = k + 1 == partes.size();
     for (const auto& l : libros) {
       if (ultima && misma_ruta(salida, l)) return Destino::libro;
@@ -129,15 +149,15 @@ Destino destino_de(const fs::path& destino, const std::vector<std::string>& part
 }
 
 fs::path salida_de(const std::string& destino, const std::vector<std::string>& partes) {
-  fs::path salida = destino;
-  for (const auto& p : partes) salida /= p;
+  fs::path salida = comun::ruta_fs(destino);
+  for (const auto& p : partes) salida /= comun::ruta_fs(p);
   return salida;
 }
 
 void crear_carpeta(const fs::path& carpeta) {
   std::error_code ec;
   fs::create_directories(carpeta, ec);
-  if (ec) throw std::runtime_error(comun::explicar("No pude crear la carpeta " + carpeta.string(), ec));
+  if (ec) throw std::runtime_error(comun::explicar("No pude crear la carpeta " + comun::texto_ruta(carpeta), ec));
 }
 
 // The workbook a manifest names inside `destino`: its `xlsx`, "datos.xlsx"
@@ -151,7 +171,7 @@ std::string libro_del_paquete(const json& man, const std::string& destino) {
 
 bool es_archivo(const std::string& ruta) {
   std::error_code ec;
-  return !ruta.empty() && fs::is_regular_file(ruta, ec);
+  return !ruta.empty() && fs::is_regular_file(comun::ruta_fs(ruta), ec);
 }
 
 bool existe(const fs::path& ruta) {
@@ -254,7 +274,7 @@ std::vector<Reemplazo> lo_que_reemplaza(const std::vector<Plan>& planes, const s
     const std::string destino = comun::unir(plantillas, p.id);
     for (const auto& id : cat.orden) {
       const registro::Entrada& e = cat.por_id.at(id);
-      if ((id == p.id || misma_carpeta(e.dir, destino)) && vistos.insert(id).second)
+      if ((id == p.id || misma_carpeta(comun::ruta_fs(e.dir), comun::ruta_fs(destino))) && vistos.insert(id).second)
         r.push_back({id, nombre_de_tarjeta(id, *e.man)});
     }
   }
@@ -266,17 +286,17 @@ std::vector<Reemplazo> lo_que_reemplaza(const std::vector<Plan>& planes, const s
 // last step. Files are flushed to disk together at the end.
 void extraer_sin_registro(const Paquete& paq, const Plan& p, const std::string& destino,
                           const std::vector<fs::path>& libros, std::vector<std::pair<size_t, fs::path>>& diferidas) {
-  crear_carpeta(destino);
+  crear_carpeta(comun::ruta_fs(destino));
   for (size_t i = 0; i < paq.nombres.size(); ++i) {
     if (!del_plan(paq, i, p) || i == p.indice) continue;
     auto partes = partes_seguras(paq.nombres[i].substr(p.prefijo.size()));
     if (partes.empty() || !es_archivo_comun(paq, i)) continue;  // links and special entries are never created
-    Destino d = destino_de(destino, partes, libros);
+    Destino d = destino_de(comun::ruta_fs(destino), partes, libros);
     if (d == Destino::libro) diferidas.emplace_back(i, salida_de(destino, partes));
     if (d != Destino::extraer) continue;
     fs::path salida = salida_de(destino, partes);
     crear_carpeta(salida.parent_path());
-    extraer_entrada(paq, i, salida.string(), false);
+    extraer_entrada(paq, i, comun::texto_ruta(salida), false);
   }
   sincronizar_disco(destino);
 }
@@ -287,7 +307,7 @@ json instalar_plantilla(const Paquete& paq, const Plan& p, const std::string& de
   // under the lock, so the two only serve to keep the entries off them.
   std::vector<fs::path> libros;
   for (const auto& l : {libro_instalado(destino), libro_del_paquete(p.man, destino)})
-    if (!l.empty()) libros.push_back(fs::path(l).lexically_normal());
+    if (!l.empty()) libros.push_back(comun::ruta_fs(l).lexically_normal());
   std::vector<std::pair<size_t, fs::path>> diferidas;
   try {
     extraer_sin_registro(paq, p, destino, libros, diferidas);
@@ -306,7 +326,7 @@ json instalar_plantilla(const Paquete& paq, const Plan& p, const std::string& de
   // workbook again with the new manifest.
   std::set<std::string> tocados{p.id};
   for (const auto& [id, e] : registro::PLANTILLAS.por_id)
-    if (misma_carpeta(e.dir, destino)) tocados.insert(id);
+    if (misma_carpeta(comun::ruta_fs(e.dir), comun::ruta_fs(destino))) tocados.insert(id);
   for (const auto& id : tocados) {
     if (!registro::ESTADOS.count(id)) continue;
     // First in line with the workbook on disk, as every operation does: a
@@ -337,7 +357,7 @@ json instalar_plantilla(const Paquete& paq, const Plan& p, const std::string& de
   std::optional<Apartado> ap = apartar(p.id, destino, existentes, llevar);
   try {
     if (llevar) {
-      crear_carpeta(fs::path(nuevo).parent_path());
+      crear_carpeta(comun::ruta_fs(nuevo).parent_path());
       poner_en_su_sitio(instalado, nuevo, ap->libros.front().modo);
     }
     // A package's workbook goes only where no workbook is; a later entry of
@@ -348,7 +368,7 @@ json instalar_plantilla(const Paquete& paq, const Plan& p, const std::string& de
     for (const auto& [i, salida] : diferidas) {
       if (!libres.count(salida)) continue;
       crear_carpeta(salida.parent_path());
-      extraer_entrada(paq, i, salida.string());
+      extraer_entrada(paq, i, comun::texto_ruta(salida));
     }
     extraer_entrada(paq, p.indice, comun::unir(destino, MANIFIESTO));
   } catch (const std::exception& e) {
@@ -401,7 +421,7 @@ json instalar(const json& ruta_zip, const Confirmar& confirmar) {
   std::lock_guard<std::mutex> turno(una_instalacion());
   std::string ruta = ruta_zip.is_string() ? ruta_zip.get<std::string>() : "";
   std::error_code ec;
-  if (ruta.empty() || !fs::exists(ruta, ec)) return fallo("No encuentro ese archivo.");
+  if (ruta.empty() || !fs::exists(comun::ruta_fs(ruta), ec)) return fallo("No encuentro ese archivo.");
   auto paq = abrir_paquete(ruta);
   if (!paq) return fallo("Ese archivo no es un .zip válido.");
   if (paq->total > ENTRADAS_MAXIMAS)
@@ -459,7 +479,7 @@ json instalar_desde_base64(const json& nombre, const json& datos, const Confirma
     std::string ruta;
     ~Borrar() {
       std::error_code ec;
-      fs::remove(ruta, ec);
+      fs::remove(comun::ruta_fs(ruta), ec);
     }
   } borrar{ruta};
   escribir_nuevo(ruta, *bytes);

@@ -1,7 +1,5 @@
 #include "instalador/paquete.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -10,8 +8,11 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "comun/archivo.h"
 #include "comun/errores.h"
+#include "comun/sistema.h"
 #include "instalador/archivos.h"
+#include "libro/zip_archivo.h"
 
 namespace instalador {
 
@@ -36,10 +37,10 @@ std::string fallo_zip(const std::string& que, zip_error_t* e) {
 std::unique_ptr<Paquete> abrir_paquete(const std::string& ruta) {
   std::error_code ec;
   // libzip takes an empty file for an empty archive; for us it is no package.
-  if (!std::filesystem::is_regular_file(ruta, ec) || std::filesystem::file_size(ruta, ec) == 0 || ec)
-    return nullptr;
-  int err = 0;
-  zip_t* z = zip_open(ruta.c_str(), ZIP_RDONLY, &err);
+  const std::filesystem::path r = comun::ruta_fs(ruta);
+  if (!std::filesystem::is_regular_file(r, ec) || std::filesystem::file_size(r, ec) == 0 || ec) return nullptr;
+  int err = 0, sistema = 0;
+  zip_t* z = libro::abrir_zip(ruta, ZIP_RDONLY, err, sistema);
   if (!z) return nullptr;
   auto p = std::make_unique<Paquete>();
   p->z = z;
@@ -99,9 +100,11 @@ bool es_archivo_comun(const Paquete& p, size_t i) {
   zip_uint32_t atributos = 0;
   if (zip_file_get_external_attributes(p.z, i, 0, &sistema, &atributos) != 0) return true;
   if (sistema != ZIP_OPSYS_UNIX) return true;  // other systems mark no links
-  mode_t modo = static_cast<mode_t>(atributos >> 16);
+  // The Unix file type bits the zip writer recorded (the same on every
+  // system that reads them): 0170000 the type, 0100000 a plain file.
+  const zip_uint32_t tipo = (atributos >> 16) & 0170000;
   // Many zip writers leave the type bits empty for plain files.
-  return (modo & S_IFMT) == 0 || S_ISREG(modo);
+  return tipo == 0 || tipo == 0100000;
 }
 
 Medida medida(const Paquete& p, size_t i) {
@@ -159,12 +162,10 @@ void extraer_entrada(const Paquete& p, size_t i, const std::string& ruta, bool s
       out.escribir(buf, static_cast<size_t>(n));
     }
     out.cerrar(-1, -1, sincronizar);
-    if (std::rename(parcial.c_str(), ruta.c_str()) != 0) {
-      const int err = errno;
+    if (const int err = comun::renombrar(parcial, ruta))
       throw std::runtime_error(comun::explicar("No pude escribir " + ruta, err));
-    }
   } catch (...) {
-    ::unlink(parcial.c_str());
+    comun::quitar(parcial);
     throw;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "comun/archivo.h"
 #include "comun/rutas.h"
 #include "registro/catalogo.h"
 
@@ -18,7 +19,7 @@ bool _en_temporal(const std::string& ruta, const std::string& temporal, const st
 
 bool _en_temporal(const std::string& ruta) {
   std::error_code ec;
-  std::string actual = std::filesystem::current_path(ec).string();
+  std::string actual = comun::texto_ruta(std::filesystem::current_path(ec));
   return _en_temporal(ruta, comun::carpeta_temporal(), actual);
 }
 

@@ -4,6 +4,8 @@
 // guard lives on a thread, zlib streams that this thread opens at the default
 // level use the fastest level instead: the file is a little larger and is
 // written much faster. Other threads and other levels are left as they are.
+// On Linux the executables export the hook to the dynamic linker; on Windows
+// the static link wraps zlib's symbol (windows/compresion.cpp).
 #pragma once
 
 namespace libro {

@@ -2,8 +2,9 @@
 // saved through `<ruta>.tmp` and put in place with one atomic rename; the new
 // file keeps the old one's mode, and a link's target is replaced, not the link.
 #include <fcntl.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "comun/archivo.h"
 #include "comun/errores.h"
+#include "comun/rutas.h"
+#include "comun/sistema.h"
 #include "comun/texto.h"
 #include "libro/compresion.h"
 #include "libro/comprobar.h"
@@ -133,25 +137,41 @@ std::string fallo_al(const std::string& paso, int err, const std::string& detall
 bool negado(int err) { return err == EACCES || err == EPERM; }
 
 // LibreOffice marks a workbook it holds open with ".~lock.<name>#" beside it.
-bool bloqueado(const fs::path& ruta) {
-  fs::path cerrojo = ruta.parent_path() / (".~lock." + ruta.filename().string() + "#");
-  struct stat st;
-  return ::lstat(cerrojo.c_str(), &st) == 0;
+bool bloqueado(const std::string& ruta) {
+  const fs::path r = comun::ruta_fs(ruta);
+  const fs::path cerrojo = r.parent_path() / comun::ruta_fs(".~lock." + comun::texto_ruta(r.filename()) + "#");
+  return comun::estado(comun::texto_ruta(cerrojo), false).existe;
 }
 
-void quitar(const std::string& ruta) { ::unlink(ruta.c_str()); }
+void quitar(const std::string& ruta) { comun::quitar(ruta); }
+
+// Gives the open file `fd` the permission bits `modo`. Windows keeps no such
+// bits (a workbook there is as open as its folder): nothing to give.
+void dar_modo([[maybe_unused]] int fd, [[maybe_unused]] unsigned modo) {
+#ifndef _WIN32
+  ::fchmod(fd, static_cast<mode_t>(modo));
+#endif
+}
+
+// How the new workbook is opened to flush it: Windows flushes only a file
+// open for writing.
+#ifdef _WIN32
+constexpr int PARA_VOLCAR = O_WRONLY;
+#else
+constexpr int PARA_VOLCAR = O_RDONLY;
+#endif
 
 // The file a write replaces: `ruta` itself, or the final target when `ruta`
 // is a symbolic link (followed through every link, even to a missing target).
 std::string destino_real(const std::string& ruta) {
   std::string r = ruta;
   for (int i = 0; i < 40; ++i) {
-    struct stat st{};
-    if (::lstat(r.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return r;
+    if (!comun::estado(r, false).enlace) return r;
     std::error_code ec;
-    fs::path objetivo = fs::read_symlink(r, ec);
-    if (ec) return r;
-    r = (objetivo.is_absolute() ? objetivo : fs::path(r).parent_path() / objetivo).lexically_normal().string();
+    fs::path objetivo = fs::read_symlink(comun::ruta_fs(r), ec);
+    if (ec) return r;  // a reparse point that is no link (Windows): the name itself
+    r = comun::texto_ruta(
+        (objetivo.is_absolute() ? objetivo : comun::ruta_fs(r).parent_path() / objetivo).lexically_normal());
   }
   return r;
 }
@@ -172,8 +192,7 @@ std::string conservar(const std::string& tmp, const std::string& carpeta, Sitio&
     if (comun::sin_soporte(x)) {
       // Swapping works here but refusing to replace does not: nothing is
       // named so (the caller checked a moment ago).
-      struct stat st;
-      x = ::lstat(nombre.c_str(), &st) == 0 ? EEXIST : comun::renombrar(tmp, nombre);
+      x = comun::estado(nombre, false).existe ? EEXIST : comun::renombrar(tmp, nombre);
     }
     if (x == 0) {
       sitio.apartado = nombre;
@@ -188,7 +207,7 @@ std::string conservar(const std::string& tmp, const std::string& carpeta, Sitio&
 // found there that is not `sitio.esperado`. (true, "") when in place; else the
 // failure, with the file in place as it was.
 std::pair<bool, std::string> colocar(const std::string& tmp, const std::string& destino, Sitio& sitio) {
-  const std::string carpeta = fs::path(destino).parent_path().string();
+  const std::string carpeta = comun::texto_ruta(comun::ruta_fs(destino).parent_path());
   const comun::Identidad nuestro = comun::identidad(tmp);
   sitio.apartado.clear();
   auto fallo_de = [&](int x) -> std::pair<bool, std::string> {
@@ -303,22 +322,22 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
   // workbook that is a link stays one: the new file replaces the link's target.
   const std::string destino = destino_real(ruta);
   const std::string tmp = destino + ".tmp";
-  if (bloqueado(fs::path(ruta)) || bloqueado(fs::path(destino))) {
+  if (bloqueado(ruta) || bloqueado(destino)) {
     quitar(tmp);
     return {false, MSG_ABIERTO};
   }
   // The new file keeps the mode of the one it replaces.
-  struct stat previo{};
-  const bool habia = ::stat(destino.c_str(), &previo) == 0 && S_ISREG(previo.st_mode);
+  const comun::Estado previo = comun::estado(destino);
+  const bool habia = previo.archivo;
   {
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int fd = comun::abrir(tmp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) {
       int err = errno;
       if (negado(err)) return {false, MSG_ABIERTO};
       return {false, fallo_al("Error al crear el archivo", err)};
     }
     // Never more open than the old workbook while it is written.
-    if (habia) ::fchmod(fd, (previo.st_mode & 0777) | S_IRUSR | S_IWUSR);
+    if (habia) dar_modo(fd, (previo.permisos & 0777) | 0600);
     ::close(fd);
   }
 
@@ -326,6 +345,13 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
   Numeros_del_libro numeros;
   lxw_workbook_options opciones{};
   opciones.constant_memory = LXW_TRUE;
+#ifdef _WIN32
+  // The library keeps each sheet in a temporary file until the end; without a
+  // folder of ours the C library puts it at the drive's root, where a user
+  // cannot write.
+  std::string temporal = comun::carpeta_temporal();
+  opciones.tmpdir = temporal.data();
+#endif
   lxw_workbook* wb = workbook_new_opt(tmp.c_str(), &opciones);
   if (!wb) {
     quitar(tmp);
@@ -413,9 +439,9 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
   // The new workbook reaches the disk before it takes the old one's name, and
   // one rename puts it in place: the old workbook or the new one is always
   // whole under its name.
-  int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0 && habia) ::fchmod(fd, previo.st_mode & 07777);
-  if (fd < 0 || ::fsync(fd) != 0) {
+  int fd = comun::abrir(tmp, PARA_VOLCAR);
+  if (fd >= 0 && habia) dar_modo(fd, previo.permisos & 07777);
+  if (fd < 0 || comun::sincronizar(fd) != 0) {
     int x = errno;
     if (fd >= 0) ::close(fd);
     return {false, fallo_al("Error al guardar en disco", x)};
@@ -429,7 +455,7 @@ std::pair<bool, std::string> escribir(const json& man, const json& e, const std:
       }
       return {false, fallo_al("Error al reemplazar el libro", x)};
     }
-    comun::sincronizar_carpeta(fs::path(destino).parent_path().string());
+    comun::sincronizar_carpeta(comun::texto_ruta(comun::ruta_fs(destino).parent_path()));
     return {true, mensaje_de_guardado(recortes)};
   }
   auto [ok, msg] = colocar(tmp, destino, *sitio);

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <vector>
 
+#include "comun/archivo.h"
 #include "comun/texto.h"
 #include "libro/libro.h"
 #include "libro/manifiesto.h"
@@ -50,7 +51,7 @@ json leer(const json& man, const std::string& ruta, std::vector<std::string>* aj
   auto entradas = man::config(man);
   if (ajenas) ajenas->clear();
   std::error_code ec;
-  if (!std::filesystem::exists(ruta, ec) && !ec) return semilla(man);
+  if (!std::filesystem::exists(comun::ruta_fs(ruta), ec) && !ec) return semilla(man);
 
   xlsx::Libro libro = xlsx::abrir(ruta);
   if (ajenas) {

@@ -18,6 +18,10 @@
 // the executables export this module's versions of both (see CMakeLists.txt),
 // which print those doubles themselves while a guard lives on the calling
 // thread and hand every other call to the C library unchanged.
+//
+// On Windows the library is built with its own locale-free printing of
+// doubles (USE_DTOA_LIBRARY: round-trip exact, with a point), so the guard
+// there only holds the "C" locale (windows/numeros_exactos.cpp).
 #pragma once
 #include <cstddef>
 

@@ -17,6 +17,7 @@
 #include "comun/texto.h"
 #include "libro/hoja_xml.h"
 #include "libro/texto_xml.h"
+#include "libro/zip_archivo.h"
 
 namespace libro::xlsx {
 
@@ -403,9 +404,8 @@ std::optional<std::string> texto_fecha(double serie, bool fecha1904) {
 Libro abrir(const std::string& ruta) {
   Libro l;
   l.ruta = ruta;
-  int err = 0;
-  zip* z = zip_open(ruta.c_str(), ZIP_RDONLY, &err);
-  const int err_sistema = errno;  // what the failed open or read of the file left
+  int err = 0, err_sistema = 0;  // libzip's code, and what the failed open or read of the file left
+  zip* z = abrir_zip(ruta, ZIP_RDONLY, err, err_sistema);
   if (!z) {
     // A failure of the system (no permission, a failing disk) reads as its
     // cause; any other means the file is no workbook, or a damaged one.

@@ -33,20 +33,31 @@ inline const auto HACE_TIEMPO = std::filesystem::file_time_type::clock::now() - 
 
 }  // namespace prueba
 
+// The variable the system's temporary folder is read from.
+#ifdef _WIN32
+inline const char* const VARIABLE_TEMPORAL = "TMP";  // GetTempPathW reads it first
+inline void poner_variable(const char* n, const std::string& v) { _putenv_s(n, v.c_str()); }  // "" removes it
+#else
+inline const char* const VARIABLE_TEMPORAL = "TMPDIR";
+inline void poner_variable(const char* n, const std::string& v) {
+  if (v.empty())
+    unsetenv(n);
+  else
+    setenv(n, v.c_str(), 1);
+}
+#endif
+
 class Instalar : public ConBase {
  protected:
   prueba::Carpeta tmp;
   std::string tmp_antes;
   void SetUp() override {
     ConBase::SetUp();
-    if (const char* t = std::getenv("TMPDIR")) tmp_antes = t;
-    setenv("TMPDIR", tmp.str().c_str(), 1);
+    if (const char* t = std::getenv(VARIABLE_TEMPORAL)) tmp_antes = t;
+    poner_variable(VARIABLE_TEMPORAL, tmp.str());
   }
   void TearDown() override {
-    if (tmp_antes.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", tmp_antes.c_str(), 1);
+    poner_variable(VARIABLE_TEMPORAL, tmp_antes);
     ConBase::TearDown();
   }
   std::string zip(const std::vector<prueba::Pieza>& piezas, const std::string& nombre = "paquete.zip") {

@@ -1,7 +1,6 @@
 // Packages built inside the tests with libzip: plain files, folder entries,
 // symbolic links and names stored in code page 437.
 #pragma once
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <stdexcept>
@@ -33,7 +32,8 @@ inline void hacer_zip(const std::string& ruta, const std::vector<Pieza>& piezas)
     if (i < 0) throw std::runtime_error("zip_file_add " + p.nombre);
     auto n = static_cast<zip_uint64_t>(i);
     if (p.tipo == Pieza::enlace)
-      zip_file_set_external_attributes(z, n, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(S_IFLNK | 0777) << 16);
+      // A Unix symbolic link (type bits 0120000), whatever system builds the package.
+      zip_file_set_external_attributes(z, n, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(0120000 | 0777) << 16);
     if (p.tipo == Pieza::guardado) zip_set_file_compression(z, n, ZIP_CM_STORE, 0);
   }
   if (zip_close(z) != 0) throw std::runtime_error("zip_close " + ruta);

@@ -8,6 +8,7 @@
 
 #include "libro/libro.h"
 #include "libro/xlsx.h"
+#include "carpeta_prueba.h"
 #include "libro_prueba.h"
 
 namespace {

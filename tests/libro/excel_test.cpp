@@ -16,6 +16,7 @@
 #include "libro/numeros_exactos.h"
 #include "libro/texto_xml.h"
 #include "libro/xlsx.h"
+#include "carpeta_prueba.h"
 #include "libro_prueba.h"
 #include "numeros_prueba.h"
 

@@ -4,6 +4,7 @@
 #include "comun/fechas.h"
 #include "libro/libro.h"
 #include "libro/xlsx.h"
+#include "carpeta_prueba.h"
 #include "libro_prueba.h"
 
 namespace {

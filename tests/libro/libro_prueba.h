@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "carpeta_prueba.h"
 #include "comun/json.h"
 
 namespace prueba {

@@ -5,6 +5,7 @@
 #include "comun/fechas.h"
 #include "libro/libro.h"
 #include "libro/panel.h"
+#include "carpeta_prueba.h"
 #include "libro_prueba.h"
 
 namespace {
