@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "comun/archivo.h"
 #include "comun/errores.h"
 #include "comun/rutas.h"
 
@@ -105,7 +106,7 @@ int rechazar(const std::string& base) {
 
 std::string nombre_del_canal(const std::string& base) {
   std::error_code ec;
-  std::string ruta = std::filesystem::weakly_canonical(base, ec).string();
+  std::string ruta = comun::texto_ruta(std::filesystem::weakly_canonical(comun::ruta_fs(base), ec));
   if (ec || ruta.empty()) ruta = base;
   // FNV-1a: the same folder gives the same name in every build.
   std::uint64_t h = 1469598103934665603ull;
@@ -118,7 +119,7 @@ std::string nombre_del_canal(const std::string& base) {
 
 int tomar_carpeta(const std::string& base, bool ventana, std::function<void()> al_frente) {
   std::string ruta = comun::unir(base, ".cuadrix-en-uso");
-  int fd = ::open(ruta.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = comun::abrir(ruta, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
   if (fd < 0) {
     // A folder that holds no file cannot hold a workbook either: the program
     // runs and says so when it saves.

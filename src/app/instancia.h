@@ -4,7 +4,8 @@
 // the same folder does not run a second data store: a window hands over to the
 // first window through a Unix socket named from the home folder (the first
 // comes to the front, the second ends with 0); anything else ends at once with
-// a Spanish line on standard error and status 1.
+// a Spanish line on standard error and status 1. On Windows (windows/instancia.cpp)
+// the lock is LockFileEx on the same file and the channel a named pipe.
 //
 //   tomar_carpeta(base, ventana, al_frente)
 //       -1 when this process now holds the folder (go on); otherwise the exit
@@ -18,7 +19,9 @@ namespace app {
 
 int tomar_carpeta(const std::string& base, bool ventana, std::function<void()> al_frente);
 
-// The socket's name for a home folder (abstract namespace, without its NUL).
+// The channel's name for a home folder: on Linux the socket's (abstract
+// namespace, without its NUL); on Windows the pipe's, "\\.\pipe\cuadrix-<hash>",
+// the same for every spelling of the folder (case, separators) by one user.
 std::string nombre_del_canal(const std::string& base);
 
 }  // namespace app

@@ -2,8 +2,6 @@
 // one window with the page bridge, whose event loop runs until it closes. With
 // --puente the same bridge answers on standard input/output instead, without
 // a window (puente.h).
-#include <unistd.h>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include "puente/cierre.h"
 #include "app/instancia.h"
 #include "app/memoria.h"
+#include "app/salida.h"
 #include "plataforma/plataforma.h"
 #include "plataforma/navegador/frente_navegador.h"
 #include "prueba/prueba.h"
@@ -22,10 +21,21 @@
 #include "puente/vistas.h"
 #include "comun/sistema.h"
 #include "instalador/apartar.h"
+#include "instalador/ubicacion.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
 #include "registro/reintento.h"
 #include "registro/respaldos.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "comun/archivo.h"
+#include "comun/windows/ancho.h"
+#endif
 
 namespace {
 
@@ -45,6 +55,7 @@ bool copias_al_final() {
 int main(int argc, char** argv) {
   app::preparar_memoria();
   app::Banderas b = app::banderas(std::vector<std::string>(argv + 1, argv + argc));
+  app::preparar_salida(b.ayuda || b.version);
   if (b.ayuda || b.version) {
     std::fputs((b.ayuda ? app::texto_ayuda() : app::texto_version()).c_str(), stdout);
     return 0;
@@ -54,10 +65,8 @@ int main(int argc, char** argv) {
   if (b.puente) {
     // Standard output carries only the protocol: every other line the program
     // prints goes to standard error.
-    std::fflush(stdout);
-    int fd = dup(STDOUT_FILENO);
-    protocolo = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!protocolo || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    protocolo = app::salida_del_protocolo();
+    if (!protocolo) {
       std::fprintf(stderr, "No pude preparar la salida del puente.\n");
       return 1;
     }
@@ -66,6 +75,16 @@ int main(int argc, char** argv) {
     static char bufer[1 << 16];
     std::setvbuf(protocolo, bufer, _IOFBF, sizeof bufer);
   } else {
+#ifdef _WIN32
+    if (!comun::estado(app::recurso("web/index.html")).archivo) {
+      // Started from inside the zip: the shell copied the program alone to a
+      // temporary folder, without its pages, and would throw away whatever it
+      // saved there.
+      std::fprintf(stderr, "%s\n", instalador::AVISO_TEMPORAL);
+      MessageBoxW(nullptr, comun::ancho(instalador::AVISO_TEMPORAL).c_str(), L"Cuadrix", MB_OK | MB_ICONWARNING);
+      return 1;
+    }
+#endif
     if (b.navegador) plataforma::usar(plataforma::frente_navegador());
     plataforma::identidad("Orvana.Cuadrix");
   }

@@ -13,6 +13,7 @@ namespace app {
 // grown at once and marked for transparent huge pages, so that those touches
 // are a few dozen. Where the system offers no huge pages on request the mark
 // is ignored and only the first two steps apply. Call it first in main().
+// On Windows it does nothing (windows/memoria.cpp says why).
 void preparar_memoria();
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include "plataforma/plataforma.h"
 #include "puente/vistas.h"
+#include "comun/archivo.h"
 #include "comun/texto.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
@@ -29,7 +30,7 @@ json abrir(const json& pid) {
   if (!e) return {{"ok", false}, {"error", "No encuentro la plantilla " + id}};
   std::string vista = e->vista;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(vista, ec))
+  if (!std::filesystem::is_regular_file(comun::ruta_fs(vista), ec))
     return {{"ok", false}, {"error", "A esa plantilla le falta su vista.html"}};
   registro::cargar(id);
   registro::abrir_pestana(id);

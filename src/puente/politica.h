@@ -2,6 +2,7 @@
 // it may show, and which links go to the desktop instead.
 //
 //   ruta_de_uri(uri)                 the local path a file: URI names, or "" when it is none
+//                                    (ruta_de_uri_posix, ruta_windows_de_uri: each system's)
 //   dentro_de(ruta, carpeta)         `ruta` lies inside `carpeta` (both absolute)
 //   resuelta(ruta)                   the path with its links resolved (the file need not exist)
 //   pagina_permitida(uri, carpetas, vistas)  a file: page inside one of the folders, or one
@@ -19,8 +20,17 @@
 namespace app {
 
 // Path of a "file:///…" URI, percent-decoded, without its query and fragment;
-// "" for any other scheme or host, or an encoded NUL.
+// "" for any other scheme or host, or an encoded NUL. On Windows the path is
+// ruta_windows_de_uri's.
 std::string ruta_de_uri(const std::string& uri);
+
+// The same on Linux: "file:///home/a%C3%B1o/a.html" -> "/home/año/a.html".
+std::string ruta_de_uri_posix(const std::string& uri);
+
+// The Windows path of a file URI: "file:///C:/Caja%20Chica/a.html" ->
+// "C:/Caja Chica/a.html", "file://srv/share/a.html" -> "\\srv/share/a.html";
+// "" for a URI that names no drive or share.
+std::string ruta_windows_de_uri(const std::string& uri);
 
 // True when the absolute path `ruta`, made lexically normal, is `carpeta` or
 // lies below it (whole components compared).

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "puente/tema.h"
+#include "comun/archivo.h"
 #include "comun/casa.h"
 #include "comun/rutas.h"
 #include "registro/ajustes.h"
@@ -23,11 +24,11 @@ std::string direccion(const std::string& ruta_absoluta, const std::string& tema,
 
 std::string url_de(const std::string& ruta) {
   std::error_code ec;
-  fs::path p = fs::absolute(fs::path(ruta), ec);
-  if (ec) p = fs::path(ruta);
+  fs::path p = fs::absolute(comun::ruta_fs(ruta), ec);
+  if (ec) p = comun::ruta_fs(ruta);
   fs::path real = fs::weakly_canonical(p, ec);
   if (!ec) p = real;
-  return direccion(p.string(), registro::tema(), piel_actual());
+  return direccion(comun::texto_ruta(p), registro::tema(), piel_actual());
 }
 
 std::string url_lanzador() {

@@ -5,6 +5,7 @@
 
 #include "servicios/exportar.h"
 #include "plataforma/plataforma.h"
+#include "comun/archivo.h"
 #include "comun/rutas.h"
 #include "comun/texto.h"
 #include "registro/catalogo.h"
@@ -56,8 +57,8 @@ json abrir_respaldos() {
       carpeta = comun::unir(registro::base(), "Respaldos");
     }
     std::error_code ec;
-    std::filesystem::create_directories(carpeta, ec);
-    if (!std::filesystem::is_directory(carpeta, ec))
+    std::filesystem::create_directories(comun::ruta_fs(carpeta), ec);
+    if (!std::filesystem::is_directory(comun::ruta_fs(carpeta), ec))
       return respuesta("No pude crear la carpeta de respaldos " + carpeta);
     return respuesta(plataforma::abrir_uri(comun::uri_de_archivo(carpeta)));
   } catch (const std::exception& e) {

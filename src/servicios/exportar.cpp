@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "servicios/numeros.h"
+#include "comun/archivo.h"
 #include "comun/errores.h"
 #include "comun/fallo.h"
 #include "comun/rutas.h"
@@ -101,20 +102,20 @@ bool nombre_peligroso(const std::string& s, bool puntos) {
 void escribir_entero(const std::string& ruta, const std::string& bytes) {
   std::string tmp = ruta + ".tmp";
   {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    std::ofstream f(comun::ruta_fs(tmp), std::ios::binary | std::ios::trunc);
     if (f) f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     f.close();
     if (!f) {
       std::error_code ec;
-      fs::remove(tmp, ec);
+      fs::remove(comun::ruta_fs(tmp), ec);
       throw std::runtime_error("No se pudo escribir el archivo " + ruta + ".");
     }
   }
   std::error_code ec;
-  fs::rename(tmp, ruta, ec);
+  fs::rename(comun::ruta_fs(tmp), comun::ruta_fs(ruta), ec);
   if (ec) {
     std::error_code ec2;
-    fs::remove(tmp, ec2);
+    fs::remove(comun::ruta_fs(tmp), ec2);
     throw std::runtime_error(comun::explicar("No se pudo escribir el archivo " + ruta, ec));
   }
 }
@@ -124,8 +125,8 @@ void escribir_entero(const std::string& ruta, const std::string& bytes) {
 std::string carpeta_salida() {
   std::string ruta = comun::unir(registro::base(), "Exportado");
   std::error_code ec;
-  fs::create_directories(ruta, ec);
-  if (!fs::is_directory(ruta))
+  fs::create_directories(comun::ruta_fs(ruta), ec);
+  if (!fs::is_directory(comun::ruta_fs(ruta)))
     throw std::runtime_error(ec ? comun::explicar("No se pudo crear la carpeta de salida " + ruta, ec)
                                 : "No se pudo crear la carpeta de salida " + ruta + ": ya hay un archivo con ese nombre donde va la carpeta. Muévelo o cámbiale el nombre y vuelve a intentarlo.");
   return ruta;
@@ -196,7 +197,7 @@ json exportar_csv(const json& pid_, const json& hoja) {
   // A spreadsheet program that has the previous export open (LibreOffice marks
   // it with a lock file) would lose our file at its next save, or the user's.
   std::error_code ec;
-  if (fs::exists(comun::unir(carpeta, ".~lock." + nombre + "#"), ec))
+  if (fs::exists(comun::ruta_fs(comun::unir(carpeta, ".~lock." + nombre + "#")), ec))
     throw std::runtime_error("El archivo " + nombre +
                              " está abierto en otro programa. Ciérralo y vuelve a exportar.");
   escribir_entero(ruta, csv);

@@ -119,6 +119,33 @@ TEST(Politica, RutaDeUnaUriDeArchivo) {
   EXPECT_EQ(app::ruta_de_uri("file:///a/%zzb.html"), "");
 }
 
+TEST(Politica, RutaWindowsDeUnaUriDeArchivo) {
+  // What the browser front end gives on Windows for the pages' files.
+  const std::pair<const char*, const char*> casos[] = {
+      {"file:///C:/Caja%20Chica/web/index.html#tema=claro", "C:/Caja Chica/web/index.html"},
+      {"file:///d:/A%C3%B1o/v.html?x=1", "d:/A\xC3\xB1o/v.html"},
+      {"file://srv/share/web/v.html", "\\\\srv/share/web/v.html"},
+      {"file:///home/ana/v.html", ""},        // no drive
+      {"file:///C:", ""},                     // a drive's current folder, not a path
+      {"file:///C:v.html", ""},
+      {"file://srv", ""},                     // a server without a share
+      {"file://srv%2Fotro/share/v.html", ""},  // an escape that would move the share
+      {"file:///C:/a/%00b.html", ""},
+      {"https://a/b.html", ""},
+  };
+  for (const auto& [uri, ruta] : casos) EXPECT_EQ(app::ruta_windows_de_uri(uri), ruta) << uri;
+}
+
+#ifdef _WIN32
+TEST(Politica, DentroDeEnWindowsSinMirarMayusculasNiSeparadores) {
+  EXPECT_TRUE(app::dentro_de("C:/Caja/WEB/index.html", "c:\\caja\\web"));
+  EXPECT_TRUE(app::dentro_de("\\\\srv\\share\\web\\a.html", "\\\\SRV/share/web/"));
+  EXPECT_FALSE(app::dentro_de("C:/Caja/webfalsa/index.html", "C:/Caja/web"));
+  EXPECT_FALSE(app::dentro_de("C:/Caja/web/../secreto.html", "C:/Caja/web"));
+  EXPECT_FALSE(app::dentro_de("D:/Caja/web/index.html", "C:/Caja/web"));
+}
+#endif
+
 TEST(Politica, DentroDeComparaComponentesEnteros) {
   EXPECT_TRUE(app::dentro_de("/app/web/index.html", "/app/web"));
   EXPECT_TRUE(app::dentro_de("/app/web/index.html", "/app/web/"));
