@@ -26,6 +26,11 @@
 // front end fills a Frente (a table of plain function pointers) and the start
 // picks one with usar(). The desktop functions (abrir_uri, abrir_en_navegador,
 // windows_en_claro) need no window and are shared by every front end.
+//
+// On Windows the desktop functions are Win32's (windows/: ShellExecuteExW, the
+// registry's AppsUseLightTheme) and the browser front end is the only one;
+// what only Windows has (the taskbar identity, message boxes, the end of the
+// user's session) is in windows/escritorio_windows.h.
 #pragma once
 #include <functional>
 #include <string>

@@ -1,6 +1,11 @@
 #include "plataforma/navegador/acceso.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <sys/random.h>
+#endif
 
 #include <cctype>
 #include <cerrno>
@@ -26,6 +31,11 @@ std::string recortar(const std::string& s) {
 
 std::string secreto_nuevo() {
   unsigned char b[32];
+#ifdef _WIN32
+  // The system's preferred generator (no algorithm handle to open).
+  if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, b, sizeof b, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    throw std::runtime_error("No se pudo leer la fuente de azar del sistema.");
+#else
   size_t leidos = 0;
   while (leidos < sizeof b) {
     ssize_t n = getrandom(b + leidos, sizeof b - leidos, 0);
@@ -35,6 +45,7 @@ std::string secreto_nuevo() {
     }
     leidos += static_cast<size_t>(n);
   }
+#endif
   static const char* HEX = "0123456789abcdef";
   std::string s;
   for (unsigned char c : b) {

@@ -14,8 +14,9 @@
 
 namespace navegador {
 
-// A fresh secret: 32 bytes from getrandom() (the kernel's random source), in
-// lower-case hex. Throws std::runtime_error when the source cannot be read.
+// A fresh secret: 32 bytes from getrandom() (the kernel's random source; on
+// Windows BCryptGenRandom), in lower-case hex. Throws std::runtime_error when
+// the source cannot be read.
 std::string secreto_nuevo();
 
 // Whether `a` and `b` are the same text. The time it takes depends only on

@@ -1,11 +1,11 @@
 #include "plataforma/navegador/archivos.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
+
+#include "comun/archivo.h"
 
 namespace navegador {
 
@@ -37,7 +37,7 @@ std::string minusculas(std::string s) {
 }
 
 std::string extension(const std::string& ruta) {
-  std::string nombre = fs::path(ruta).filename().string();
+  std::string nombre = comun::texto_ruta(comun::ruta_fs(ruta).filename());
   auto p = nombre.rfind('.');
   if (p == std::string::npos || p == 0) return "";
   return minusculas(nombre.substr(p + 1));
@@ -70,28 +70,28 @@ bool es_pagina(const std::string& ruta) {
 
 std::string ruta_servible(const std::string& carpeta, const std::string& ruta) {
   if (ruta.size() < 2 || ruta[0] != '/') return "";
-  fs::path pedida(carpeta);
+  fs::path pedida = comun::ruta_fs(carpeta);
   size_t ini = 1;
   while (true) {
     size_t fin = ruta.find('/', ini);
     std::string parte = ruta.substr(ini, fin == std::string::npos ? std::string::npos : fin - ini);
     if (!parte_valida(parte)) return "";
-    pedida /= parte;
+    pedida /= comun::ruta_fs(parte);
     if (fin == std::string::npos) break;
     ini = fin + 1;
   }
-  if (tipo_de(pedida.string()).empty()) return "";
+  if (tipo_de(comun::texto_ruta(pedida)).empty()) return "";
   std::error_code ec;
   fs::path real = fs::canonical(pedida, ec);
   if (ec) return "";
-  fs::path rel = real.lexically_relative(carpeta);
+  fs::path rel = real.lexically_relative(comun::ruta_fs(carpeta));
   if (rel.empty() || rel.is_absolute()) return "";
   for (const auto& p : rel)
-    if (!parte_valida(p.string())) return "";  // "..": outside the folder; or hidden there
-  struct stat st;
-  if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-  if (tipo_de(real.string()).empty()) return "";
-  return real.string();
+    if (!parte_valida(comun::texto_ruta(p))) return "";  // "..": outside the folder; or hidden there
+  std::string texto = comun::texto_ruta(real);
+  if (!comun::estado(texto).archivo) return "";
+  if (tipo_de(texto).empty()) return "";
+  return texto;
 }
 
 std::string inyectar(const std::string& html, const std::string& estilo,

@@ -1,11 +1,14 @@
 #include "plataforma/navegador/direcciones.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
+#include "comun/archivo.h"
 #include "comun/rutas.h"
 #include "plataforma/navegador/archivos.h"
+#include "plataforma/windows/formas.h"
 
 namespace navegador {
 
@@ -23,17 +26,31 @@ std::string ruta_de(const std::string& uri, std::string& resto) {
   if (r.empty() || r[0] != '/') return "";  // a host other than the empty one
   size_t corte = r.find_first_of("?#");
   resto = corte == std::string::npos ? "" : r.substr(corte);
+#ifdef _WIN32
+  std::string d = plataforma::ruta_de_uri(uri, true);
+  if (d.empty()) return "";
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(comun::ruta_fs(d), ec);
+  return comun::texto_ruta(ec ? comun::ruta_fs(d).lexically_normal() : p);
+#else
   auto d = decodificar_ruta(r.substr(0, corte));
   if (!d || d->find('\0') != std::string::npos) return "";
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::path(*d), ec);
   return ec ? fs::path(*d).lexically_normal().string() : p.string();
+#endif
 }
 
-// The part of `ruta` below `carpeta` ("/" first), or "" when outside.
+#ifdef _WIN32
+constexpr char SEPARADOR = '\\';
+#else
+constexpr char SEPARADOR = '/';
+#endif
+
+// The part of `ruta` below `carpeta` (the separator first), or "" when outside.
 std::string debajo(const std::string& ruta, const std::string& carpeta) {
   if (carpeta.empty() || carpeta == "/") return "";
-  if (!empieza(ruta, carpeta) || ruta.size() <= carpeta.size() + 1 || ruta[carpeta.size()] != '/') return "";
+  if (!empieza(ruta, carpeta) || ruta.size() <= carpeta.size() + 1 || ruta[carpeta.size()] != SEPARADOR) return "";
   return ruta.substr(carpeta.size());
 }
 
@@ -127,8 +144,10 @@ bool carga_propia(const std::string& url, const std::vector<int>& propios, const
   return false;
 }
 
-std::string perfil_de(const std::string& cache, const std::string& casa) {
-  // FNV-1a: stable from run to run and build to build.
+namespace {
+
+// 16 hex digits of FNV-1a over `casa`: stable from run to run and build to build.
+std::string huella(const std::string& casa) {
   std::uint64_t h = 14695981039346656037ull;
   for (unsigned char c : casa) {
     h ^= c;
@@ -136,7 +155,44 @@ std::string perfil_de(const std::string& cache, const std::string& casa) {
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
-  return cache + "/cuadrix/navegador-" + hex;
+  return hex;
+}
+
+// An App Paths value as a plain path: surrounding quotes and blanks dropped.
+std::string sin_comillas(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '"')) s.pop_back();
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '"')) ++i;
+  return s.substr(i);
+}
+
+}  // namespace
+
+std::string perfil_de(const std::string& cache, const std::string& casa) {
+  return cache + "/cuadrix/navegador-" + huella(casa);
+}
+
+std::string perfil_windows(const std::string& datos_locales, const std::string& casa) {
+  return datos_locales + "\\Cuadrix\\perfiles\\navegador-" + huella(casa);
+}
+
+std::vector<std::string> candidatos_windows(const LugaresWindows& l) {
+  std::vector<std::string> r;
+  auto poner = [&r](const std::string& s) {
+    if (!s.empty() && std::find(r.begin(), r.end(), s) == r.end()) r.push_back(s);
+  };
+  auto en = [](const std::string& base, const char* resto) { return base.empty() ? std::string() : base + resto; };
+  poner(sin_comillas(l.edge_usuario));
+  poner(sin_comillas(l.edge_equipo));
+  poner(en(l.programas_x86, "\\Microsoft\\Edge\\Application\\msedge.exe"));
+  poner(en(l.programas, "\\Microsoft\\Edge\\Application\\msedge.exe"));
+  poner(en(l.datos_locales, "\\Microsoft\\Edge\\Application\\msedge.exe"));
+  poner(sin_comillas(l.chrome_usuario));
+  poner(sin_comillas(l.chrome_equipo));
+  poner(en(l.programas, "\\Google\\Chrome\\Application\\chrome.exe"));
+  poner(en(l.programas_x86, "\\Google\\Chrome\\Application\\chrome.exe"));
+  poner(en(l.datos_locales, "\\Google\\Chrome\\Application\\chrome.exe"));
+  return r;
 }
 
 }  // namespace navegador

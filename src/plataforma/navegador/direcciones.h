@@ -8,6 +8,11 @@
 //   argumentos_navegador(n, uri, perfil, proxy, propios)  a Chromium-family browser's command line
 //   carga_propia(url, propios, entrada)  whether the window may load a document from url
 //   perfil_de(cache, casa)               the browser profile folder of a home folder
+//   perfil_windows(datos_locales, casa)  the same on Windows, under the local application data
+//   candidatos_windows(lugares)          where to look for Edge, then Chrome, on Windows
+//
+// On Windows page files are Windows paths: a file: URI's path is read as one
+// ("file:///C:/x" is C:\x) and "\" separates a folder from what is below it.
 #pragma once
 #include <string>
 #include <vector>
@@ -54,5 +59,28 @@ bool carga_propia(const std::string& url, const std::vector<int>& propios, const
 // "<cache>/cuadrix/navegador-<16 hex digits of a hash of casa>": one browser
 // profile per home folder, the same at every run.
 std::string perfil_de(const std::string& cache, const std::string& casa);
+
+// "<datos_locales>\Cuadrix\perfiles\navegador-<the same 16 hex digits>": the
+// browser profile of a home folder on Windows (datos_locales: %LOCALAPPDATA%).
+std::string perfil_windows(const std::string& datos_locales, const std::string& casa);
+
+// What Windows says about where its browsers are: the App Paths entries
+// (Software\Microsoft\Windows\CurrentVersion\App Paths\msedge.exe and
+// chrome.exe, their default value) of the current user and of the machine, ""
+// when missing; and the folders %ProgramFiles%, %ProgramFiles(x86)% and
+// %LOCALAPPDATA%.
+struct LugaresWindows {
+  std::string edge_usuario, edge_equipo;
+  std::string chrome_usuario, chrome_equipo;
+  std::string programas, programas_x86, datos_locales;
+};
+
+// The programs to try, in order: Microsoft Edge (the user's App Paths entry,
+// the machine's, then Edge's folder under Program Files (x86), Program Files
+// and the local application data), then Google Chrome the same way. Never the
+// default browser: the program's secret would land in the user's everyday
+// profile. Quotes around an App Paths value are dropped; what is missing is
+// left out, and no path comes twice.
+std::vector<std::string> candidatos_windows(const LugaresWindows& l);
 
 }  // namespace navegador

@@ -6,6 +6,11 @@
 //   lanzar_proceso(args, tubo)     starts args[0] with args; dies with this process
 //   terminado(pid)                 whether a started process has ended (reaps it)
 //   terminar(pid)                  ends a started process and its group, and reaps it
+//
+// On Windows (proceso_windows.cpp) PATH is split at ";" and ".exe" is tried,
+// the process is tied to the program by a job object instead of a group and
+// SIGKILL, ending asks its windows to close and then ends the job, and no
+// debugging pipe is given.
 #pragma once
 #include <string>
 #include <sys/types.h>

@@ -1,8 +1,6 @@
 #include "plataforma/navegador/servidor.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <httplib.h>
 
@@ -18,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "comun/archivo.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
 #include "plataforma/navegador/acceso.h"
@@ -276,8 +275,8 @@ void eventos(Servidor& s, Origen& o, httplib::Response& res) {
 
 std::string canonica(const std::string& carpeta) {
   std::error_code ec;
-  fs::path p = fs::weakly_canonical(fs::absolute(carpeta), ec);
-  return ec ? fs::absolute(carpeta).lexically_normal().string() : p.string();
+  fs::path p = fs::weakly_canonical(fs::absolute(comun::ruta_fs(carpeta)), ec);
+  return comun::texto_ruta(ec ? fs::absolute(comun::ruta_fs(carpeta)).lexically_normal() : p);
 }
 
 std::unique_ptr<Origen> abrir_origen(Servidor& s, bool principal, const std::string& id, const std::string& carpeta) {
@@ -308,7 +307,7 @@ std::unique_ptr<Origen> abrir_origen(Servidor& s, bool principal, const std::str
     std::string carpeta = carpeta_de(*ps, *po);
     std::string real = carpeta.empty() ? "" : ruta_servible(carpeta, req.path);
     std::string bytes;
-    int fd = real.empty() ? -1 : open(real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = real.empty() ? -1 : comun::abrir(real, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
     bool leido = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (leido) {
@@ -462,16 +461,33 @@ std::string archivo_de_entrada(Servidor& s, const std::string& carpeta, const st
     s.destino = destino;
   }
   std::error_code ec;
-  if (!fs::exists(carpeta, ec)) {
-    fs::create_directories(carpeta, ec);
-    fs::permissions(carpeta, fs::perms::owner_all, fs::perm_options::replace, ec);
+  if (!fs::exists(comun::ruta_fs(carpeta), ec)) {
+    fs::create_directories(comun::ruta_fs(carpeta), ec);
+    fs::permissions(comun::ruta_fs(carpeta), fs::perms::owner_all, fs::perm_options::replace, ec);
   }
-  std::string ruta = (fs::path(carpeta) / ("cuadrix-" + std::to_string(puerto(s)) + ".html")).string();
+  std::string ruta =
+      comun::texto_ruta(comun::ruta_fs(carpeta) / ("cuadrix-" + std::to_string(puerto(s)) + ".html"));
   std::string url = "http://127.0.0.1:" + std::to_string(puerto(s)) + "/__entrar?s=" + s.secreto;
   std::string pagina =
       "<!doctype html>\n<html lang=\"es\"><head><meta charset=\"utf-8\">"
       "<meta name=\"referrer\" content=\"no-referrer\"><title>Cuadrix</title></head>"
       "<body><script>location.replace(\"" + url + "\");</script></body></html>\n";
+#ifdef _WIN32
+  // The folder is the user's own (%LOCALAPPDATA%): its access rules keep the
+  // page from other users. A fresh name, then a rename over an old page.
+  std::string temporal = ruta + "." + secreto_nuevo().substr(0, 12);
+  int fd = comun::abrir(temporal, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) throw std::runtime_error("No se pudo escribir la página de entrada en " + carpeta + ".");
+  bool bien = write(fd, pagina.data(), static_cast<unsigned>(pagina.size())) == static_cast<int>(pagina.size()) &&
+              comun::sincronizar(fd) == 0;
+  bien = close(fd) == 0 && bien;
+  std::error_code movido;
+  if (bien) fs::rename(comun::ruta_fs(temporal), comun::ruta_fs(ruta), movido);
+  if (!bien || movido) {
+    comun::quitar(temporal);
+    throw std::runtime_error("No se pudo escribir la página de entrada en " + carpeta + ".");
+  }
+#else
   std::string temporal = ruta + ".XXXXXX";
   int fd = mkstemp(temporal.data());  // created 0600
   if (fd < 0) throw std::runtime_error("No se pudo escribir la página de entrada en " + carpeta + ".");
@@ -482,6 +498,7 @@ std::string archivo_de_entrada(Servidor& s, const std::string& carpeta, const st
     unlink(temporal.c_str());
     throw std::runtime_error("No se pudo escribir la página de entrada en " + carpeta + ".");
   }
+#endif
   return ruta;
 }
 

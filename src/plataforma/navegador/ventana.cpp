@@ -20,8 +20,15 @@
 // leaves (guardia.h), so the page stays. A browser named by CUADRIX_NAVEGADOR
 // gets none of this: there a move shows the browser's error page, nothing is
 // sent, and with no page of the program's left the run ends 10 s later.
-#include <signal.h>
-#include <unistd.h>
+//
+// On Windows the browser is Microsoft Edge, else Google Chrome, found where
+// Windows says they are (never the default browser), tied to the program by
+// a job object; its profile and the entry page live under the local
+// application data. The guard is off there (guardia_windows.cpp). The
+// clipboard is the system's own, the taskbar identity is set, the questions
+// are the program's own Windows dialogs, the end of the user's session ends
+// the run as a signal does, and a last write that fails after the browser
+// has gone is told in a dialog that offers to try again.
 
 #include <algorithm>
 #include <atomic>
@@ -38,6 +45,7 @@
 #include <thread>
 #include <utility>
 
+#include "comun/archivo.h"
 #include "comun/casa.h"
 #include "comun/rutas.h"
 #include "comun/sistema.h"
@@ -47,6 +55,10 @@
 #include "plataforma/navegador/pregunta.h"
 #include "plataforma/navegador/proceso.h"
 #include "plataforma/navegador/servidor.h"
+#ifdef _WIN32
+#include "plataforma/navegador/lugares_windows.h"
+#include "plataforma/windows/escritorio_windows.h"
+#endif
 
 namespace plataforma {
 namespace nav {
@@ -90,6 +102,10 @@ struct Espera {
 std::map<std::uint64_t, std::shared_ptr<Espera>> EVALUACIONES;
 std::uint64_t SIGUIENTE = 1;
 
+#ifdef _WIN32
+// The program's own folder in the local application data.
+std::string carpeta_propia() { return navegador::datos_locales() + "\\Cuadrix"; }
+#else
 std::string carpeta_cache() {
   const char* x = std::getenv("XDG_CACHE_HOME");
   if (x && *x == '/') return x;
@@ -97,10 +113,22 @@ std::string carpeta_cache() {
   return std::string(h && *h ? h : "/tmp") + "/.cache";
 }
 
+std::string carpeta_propia() { return carpeta_cache() + "/cuadrix"; }
+#endif
+
+// The browser profile of this home folder.
+std::string perfil() {
+#ifdef _WIN32
+  return navegador::perfil_windows(navegador::datos_locales(), comun::carpetas().casa);
+#else
+  return navegador::perfil_de(carpeta_cache(), comun::carpetas().casa);
+#endif
+}
+
 std::string canonica(const std::string& carpeta) {
   std::error_code ec;
-  std::filesystem::path p = std::filesystem::weakly_canonical(carpeta, ec);
-  return ec ? carpeta : p.string();
+  std::filesystem::path p = std::filesystem::weakly_canonical(comun::ruta_fs(carpeta), ec);
+  return ec ? carpeta : comun::texto_ruta(p);
 }
 
 navegador::Origenes origenes() {
@@ -217,10 +245,15 @@ struct Programa {
 Programa buscar_navegador() {
   const char* propio = std::getenv("CUADRIX_NAVEGADOR");
   if (propio && *propio) return {navegador::buscar_programa(propio), true};
+#ifdef _WIN32
+  for (const auto& r : navegador::candidatos_windows(navegador::lugares_windows()))
+    if (!navegador::buscar_programa(r).empty()) return {r, false};
+#else
   for (const char* n : {"chromium", "google-chrome", "microsoft-edge"}) {
     std::string r = navegador::buscar_programa(n);
     if (!r.empty()) return {r, false};
   }
+#endif
   return {};
 }
 
@@ -252,6 +285,18 @@ json evaluar_con(const std::string& js, int espera_ms) {
   if (!e->error.empty()) throw std::runtime_error(e->error);
   return e->valor;
 }
+
+#ifdef _WIN32
+// What the dialog at the very end says when the last write failed.
+std::string texto_sin_guardar(const std::vector<std::string>& nombres) {
+  std::string lista;
+  for (const auto& n : nombres) lista += (lista.empty() ? "" : ", ") + n;
+  return "No pude guardar los últimos cambios de: " + lista +
+         ". Si el Excel está abierto en otro programa, ciérralo y elige Reintentar. Si cierras sin guardar, esos "
+         "cambios quedan en una copia aparte en la carpeta Respaldos, no en el Excel; al abrir Cuadrix otra vez te "
+         "digo dónde.";
+}
+#endif
 
 // The close the page or the program asked for (cerrar_ventana): asks as the
 // GTK window does, on a thread of its own.
@@ -292,7 +337,13 @@ void cerrar_pedido() {
 
 }  // namespace
 
+#ifdef _WIN32
+// Edge's window belongs to Edge's process: the identity names this process
+// only (its own windows and dialogs).
+void identidad(const std::string&) { plataforma::identidad_windows(); }
+#else
 void identidad(const std::string&) {}
+#endif
 
 bool iniciar(int&, char**&) {
   Programa p = buscar_navegador();
@@ -304,14 +355,30 @@ bool iniciar(int&, char**&) {
                    "programa que se pueda ejecutar.\n",
                    propio);
     else
+#ifdef _WIN32
+    {
+      const char* texto =
+          "No encuentro Microsoft Edge ni Google Chrome para mostrar Cuadrix. Instala uno de los dos, o pon en la "
+          "variable CUADRIX_NAVEGADOR la ruta del navegador (recibe la dirección que debe abrir).";
+      if (plataforma::sin_consola())
+        plataforma::aviso("Cuadrix", texto);
+      else
+        std::fprintf(stderr, "%s\n", texto);
+    }
+#else
       std::fprintf(stderr,
                    "No encuentro un navegador para mostrar Cuadrix: busqué chromium, google-chrome y "
                    "microsoft-edge. Instala uno, o pon en la variable CUADRIX_NAVEGADOR la ruta del "
                    "navegador (recibe la dirección que debe abrir).\n");
+#endif
     return false;
   }
-  // As the GTK front end does when it connects: the desktop's locale.
+#ifndef _WIN32
+  // As the GTK front end does when it connects: the desktop's locale. (On
+  // Windows the C runtime's locale stays "C": a Spanish one would bring the
+  // decimal comma into every number the program writes.)
   std::setlocale(LC_ALL, "");
+#endif
   INICIADO = true;
   return true;
 }
@@ -334,7 +401,7 @@ void crear_ventana(const Ventana& v) {
   std::string destino = navegador::direccion_http(v.url, origenes());
   std::string prefijo = "http://127.0.0.1:" + std::to_string(navegador::puerto(*SERVIDOR));
   destino = destino.rfind(prefijo, 0) == 0 ? destino.substr(prefijo.size()) : "/index.html";
-  ENTRADA = navegador::archivo_de_entrada(*SERVIDOR, carpeta_cache() + "/cuadrix/entrada", destino);
+  ENTRADA = navegador::archivo_de_entrada(*SERVIDOR, comun::unir(carpeta_propia(), "entrada"), destino);
   std::string uri = comun::uri_de_archivo(ENTRADA);
 
   Programa p = buscar_navegador();
@@ -343,9 +410,9 @@ void crear_ventana(const Ventana& v) {
   if (p.propio) {
     args = {p.ruta, uri};
   } else {
-    std::string perfil = navegador::perfil_de(carpeta_cache(), comun::carpetas().casa);
-    navegador::terminar_dueno_del_perfil(perfil);
-    args = navegador::argumentos_navegador(p.ruta, uri, perfil, comun::puerto_cerrado() ? comun::puerto_cerrado() : 9,
+    std::string carpeta = perfil();
+    navegador::terminar_dueno_del_perfil(carpeta);
+    args = navegador::argumentos_navegador(p.ruta, uri, carpeta, comun::puerto_cerrado() ? comun::puerto_cerrado() : 9,
                                            navegador::puertos(*SERVIDOR));
     if (navegador::preparar(GUARDIA)) {
       args.push_back("--remote-debugging-pipe");
@@ -368,11 +435,16 @@ void crear_ventana(const Ventana& v) {
 }
 
 void ejecutar(std::function<void()> al_arrancar) {
-  comun::al_pedir_fin([](int) {
+  auto pedir_fin = [] {
     std::lock_guard<std::mutex> l(M);
     SENAL = true;
     CV.notify_all();
-  });
+  };
+  comun::al_pedir_fin([pedir_fin](int) { pedir_fin(); });
+#ifdef _WIN32
+  // Logoff and shutdown end the run as a signal does.
+  plataforma::vigilar_sesion(pedir_fin);
+#endif
   if (al_arrancar) std::thread(std::move(al_arrancar)).detach();
   bool pedir_cierre = false;
   while (VIVA) {
@@ -420,15 +492,45 @@ void ejecutar(std::function<void()> al_arrancar) {
     while (navegador::llamadas_en_curso(*SERVIDOR) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!escrito && AJUSTES.antes_de_cerrar) {
+#ifndef _WIN32
     try {
       AJUSTES.antes_de_cerrar();
     } catch (const std::exception&) {
     }
+#else
+    std::vector<std::string> sin_guardar;
+    try {
+      sin_guardar = AJUSTES.antes_de_cerrar();
+    } catch (const std::exception& e) {
+      sin_guardar = {e.what()};
+    }
+    // The browser's window is gone and the program has no other: what could
+    // not be written is told in a dialog of its own, which offers to try
+    // again (the spreadsheet closed meanwhile) until the user lets it go.
+    // Not when the session or a signal ends the run: nobody is there.
+    bool senal;
+    {
+      std::lock_guard<std::mutex> l(M);
+      senal = SENAL;
+    }
+    // A run whose output is captured (a console, a test) has it told there.
+    while (!sin_guardar.empty() && !senal && plataforma::sin_consola() &&
+           plataforma::dialogo("Cambios sin guardar", texto_sin_guardar(sin_guardar), "_Reintentar",
+                               "_Cerrar sin guardar")) {
+      try {
+        sin_guardar = AJUSTES.antes_de_cerrar();
+      } catch (const std::exception& e) {
+        sin_guardar = {e.what()};
+      }
+      std::lock_guard<std::mutex> l(M);
+      senal = SENAL;
+    }
+#endif
   }
   navegador::terminar(NAVEGADOR);
   navegador::soltar(GUARDIA);
   if (SERVIDOR) navegador::parar(*SERVIDOR);
-  if (!ENTRADA.empty()) unlink(ENTRADA.c_str());
+  if (!ENTRADA.empty()) comun::quitar(ENTRADA);
 }
 
 void cargar(const std::string& url) {
@@ -481,6 +583,10 @@ bool preguntar(const std::string& titulo, const std::string& texto, const std::s
 }
 
 std::string copiar(const std::string& texto) {
+#ifdef _WIN32
+  // The system's clipboard needs no page.
+  return plataforma::copiar_texto(texto);
+#else
   if (!VIVA) return "No hay portapapeles: el programa corre sin ventana.";
   try {
     evaluar_con("navigator.clipboard.writeText(" + json(texto).dump() + ").then(function () { return true; })",
@@ -489,6 +595,7 @@ std::string copiar(const std::string& texto) {
   } catch (const std::exception& e) {
     return std::string("No pude poner el texto en el portapapeles: ") + e.what();
   }
+#endif
 }
 
 std::string tomar_movimiento() { return ""; }
