@@ -57,6 +57,11 @@ function(cx_propiedades_rc rc)
 endfunction()
 
 function(cx_recursos_windows objetivo)
+  # One manifest only: the full resources replace the manifest-only ones that
+  # a test program may already have.
+  get_target_property(fuentes ${objetivo} SOURCES)
+  list(REMOVE_ITEM fuentes ${CX_RECURSOS_WINDOWS}/manifiesto.rc)
+  set_property(TARGET ${objetivo} PROPERTY SOURCES ${fuentes})
   cx_propiedades_rc(cuadrix.rc)
   target_sources(${objetivo} PRIVATE ${CX_RECURSOS_WINDOWS}/cuadrix.rc)
   add_dependencies(${objetivo} icono_windows)

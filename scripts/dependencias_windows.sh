@@ -167,6 +167,10 @@ CLAVE_TXT=$(clave_de_la_cache)
 CLAVE=$(printf '%s\n' "$CLAVE_TXT" | sha256sum | cut -c1-16)
 DESTINO=$CACHE/$CLAVE
 
+# Two runs at once (two clones) build it once: the second waits, then reuses it.
+exec 9>"$CACHE/.candado"
+flock 9
+
 if [ -f "$DESTINO/clave.txt" ] && cache_completa "$DESTINO"; then
   echo "Bibliotecas para Windows ya construidas: $DESTINO"
   echo "$DESTINO" >&3
@@ -223,6 +227,6 @@ if ! cache_completa "$PREFIJO"; then
   for f in $ESPERADOS; do [ -f "$PREFIJO/$f" ] || echo "Falta $f tras la compilación" >&2; done
   exit 1
 fi
-mv "$PREFIJO" "$DESTINO"
+mv -T "$PREFIJO" "$DESTINO"
 echo "Bibliotecas para Windows listas: $DESTINO"
 echo "$DESTINO" >&3
