@@ -22,7 +22,9 @@ TEST(Errores, CausaEnEspanolConElTextoDelSistemaComoDetalle) {
     const char* tipo;
   } casos[] = {
       {ENOSPC, "el disco está lleno", "Libera espacio", "Disco lleno"},
+#ifdef EDQUOT
       {EDQUOT, "espacio que tu usuario puede usar", "Libera espacio", "Sin espacio para tu usuario"},
+#endif
       {EACCES, "no hay permiso", "Revisa los permisos", "Sin permiso"},
       {EPERM, "no hay permiso", "Revisa los permisos", "Sin permiso"},
       {EROFS, "es de solo lectura", "Copia la carpeta de Cuadrix", "Disco de solo lectura"},
