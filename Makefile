@@ -40,7 +40,7 @@ windows: deps
 	  cmake -S . -B $(WIN) --toolchain cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=$(WIN_TIPO) \
 	    -DCX_PREFIJO_WINDOWS="$$prefijo" >/dev/null
 	@cmake --build $(WIN) -j $(JOBS)
-	@cmake --build $(WIN) --target zip_windows
+	@cmake --build $(WIN) --target zip_windows instalador_windows
 
 zip-windows: windows
 

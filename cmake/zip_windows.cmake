@@ -20,7 +20,23 @@ if(TARGET cuadrix AND TARGET cuadrix_consola)
     DEPENDS cuadrix cuadrix_consola
     COMMENT "Empaquetando ${CX_ZIP_WINDOWS}"
     VERBATIM)
+
+  # Cuadrix-<version>-instalador.exe (make windows): the same folder, with the
+  # icon, installed per user by NSIS (scripts/windows/instalador.nsi).
+  find_program(CX_MAKENSIS makensis REQUIRED)
+  set(CX_INSTALADOR_WINDOWS ${CMAKE_BINARY_DIR}/Cuadrix-${PROJECT_VERSION}-instalador.exe)
+  set(CX_INSTALADOR_CARPETA ${CMAKE_BINARY_DIR}/instalador/Cuadrix)
+  add_custom_target(instalador_windows
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CX_INSTALADOR_CARPETA} ${CX_INSTALADOR_WINDOWS}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CX_ZIP_CARPETA}/Cuadrix ${CX_INSTALADOR_CARPETA}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CX_ICO} ${CX_INSTALADOR_CARPETA}/cuadrix.ico
+    COMMAND ${CX_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DORIGEN=${CX_INSTALADOR_CARPETA}
+            -DSALIDA=${CX_INSTALADOR_WINDOWS} ${CMAKE_SOURCE_DIR}/scripts/windows/instalador.nsi
+    DEPENDS zip_windows icono_windows
+    COMMENT "Construyendo ${CX_INSTALADOR_WINDOWS}"
+    VERBATIM)
 else()
+  add_custom_target(instalador_windows)
   add_custom_target(zip_windows
     COMMAND ${CMAKE_COMMAND} -E echo "El zip para Windows espera cuadrix.exe y cuadrix-consola.exe, que esta construcción aún no tiene (CX_WINDOWS_SALAS)."
     VERBATIM)
