@@ -29,6 +29,11 @@ Banderas banderas(const std::vector<std::string>& args) {
     if (a == "--help") b.ayuda = true;
     if (a == "--navegador") b.navegador = true;
   }
+#ifdef _WIN32
+  // Windows has no window of the program's own: the pages are always shown in
+  // the system's browser, with that front end's bridge script.
+  b.navegador = true;
+#endif
   if (b.probar) b.depurar = false;
   return b;
 }

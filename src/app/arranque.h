@@ -19,7 +19,7 @@ struct Banderas {
   bool puente = false;   // "--puente": the bridge on standard input/output, no window
   bool version = false;  // "--version": print the version and end
   bool ayuda = false;    // "--help": print the flags and end
-  bool navegador = false;  // "--navegador": the pages in the system's browser
+  bool navegador = false;  // "--navegador" (always on Windows): the pages in the system's browser
 };
 
 // "Cuadrix <version>".
