@@ -275,7 +275,10 @@ void recorrer_hoja(std::string_view xml, long desde, int n, const std::function<
     if (nom == "row") {
       long r = fila < LONG_MAX ? fila + 1 : fila;  // a row after the last row number stays on it
       bool solo = e.atributos(q, [&](std::string_view a, std::string_view v) {
-        if (a == "r") std::from_chars(v.data(), v.data() + v.size(), r);
+        // A number too large for a long (past 2^31 on Windows) is past the
+        // last row all the same.
+        if (a == "r" && std::from_chars(v.data(), v.data() + v.size(), r).ec == std::errc::result_out_of_range)
+          r = LONG_MAX;
       });
       e.p = q;
       if (r > MAX_FILAS) throw std::runtime_error("tiene filas después de la 1.048.576, la última de una hoja de Excel");

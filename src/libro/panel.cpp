@@ -1,6 +1,7 @@
 #include "libro/panel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -35,7 +36,9 @@ std::string texto_de(const json& v) { return v.is_string() ? v.get<std::string>(
 // A whole number from 1 to `max` (a row or a column); throws otherwise.
 long posicion(const json& v, long max, const std::string& que) {
   double d = v.is_number() ? v.get<double>() : 0;
-  if (!v.is_number() || d != static_cast<double>(static_cast<long>(d)) || d < 1 || d > max)
+  // The range first: converting a number past what a long holds (2^31 on
+  // Windows) is undefined.
+  if (!v.is_number() || !(d >= 1 && d <= max) || d != std::floor(d))
     falla(que + " no es una fila o columna válida: " + comun::texto(v));
   return static_cast<long>(d);
 }
