@@ -6,26 +6,11 @@
 #include "comun/archivo.h"
 #include "comun/errores.h"
 #include "comun/rutas.h"
-
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
+#include "comun/sistema.h"
 
 namespace fs = std::filesystem;
 
 namespace comun {
-
-namespace {
-int este_proceso() {
-#ifdef _WIN32
-  return _getpid();
-#else
-  return getpid();
-#endif
-}
-}  // namespace
 
 std::string datos_de_usuario(const std::string& xdg_data_home, const std::string& home) {
   // The base-directory rules ignore a relative $XDG_DATA_HOME.
@@ -67,7 +52,7 @@ bool sembrar(const std::string& origen, const std::string& destino, std::string&
   if (fs::exists(ruta_fs(destino), ec) || !fs::is_directory(ruta_fs(origen), ec)) return true;
   fs::path final = ruta_fs(destino);
   fs::path temporal = final.parent_path() / ruta_fs(".sembrando-" + texto_ruta(final.filename()) + "-" +
-                                                    std::to_string(este_proceso()));
+                                                    std::to_string(numero_de_proceso()));
   fs::remove_all(temporal, ec);
   fs::create_directories(final.parent_path(), ec);
   if (!ec) fs::copy(ruta_fs(origen), temporal, fs::copy_options::recursive, ec);

@@ -155,6 +155,8 @@ void al_pedir_fin(std::function<void(int)> f) {
 
 void _sin_intercambio(bool si) { SIN_INTERCAMBIO = si; }
 
+long numero_de_proceso() { return static_cast<long>(::getpid()); }
+
 int puerto_cerrado() {
   static const int puerto = [] {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

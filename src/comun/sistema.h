@@ -19,6 +19,7 @@
 //                                     is asked to end (SIGTERM, SIGINT, SIGHUP)
 //   puerto_cerrado()                  a loopback port held without listening (a proxy
 //                                     that refuses every connection)
+//   numero_de_proceso()               this process's id (for names of its own files)
 //   _sin_intercambio(si)              for tests: both kinds of rename are refused as
 //                                     a filesystem without them refuses them
 #pragma once
@@ -100,6 +101,9 @@ void al_pedir_fin(std::function<void(int senal)> f);
 // connection to it is refused at once, and no other program can take it while
 // the program runs. The same port at every call; 0 when none could be had.
 int puerto_cerrado();
+
+// This process's id.
+long numero_de_proceso();
 
 // For tests: with `si`, intercambiar and renombrar_sin_reemplazar answer
 // EINVAL without touching anything, as NFS does.

@@ -15,6 +15,7 @@
 #include "comun/json.h"
 #include "comun/json_estricto.h"
 #include "comun/rutas.h"
+#include "comun/sistema.h"
 #include "comun/texto.h"
 #include "instalador/archivos.h"
 #include "instalador/disco.h"
@@ -185,7 +186,7 @@ std::optional<Apartado> apartar(const std::string& id, const std::string& carpet
     // The record is written whole under a private name and then given its own
     // (a second link, or a rename that replaces nothing): a record is either
     // complete or absent.
-    std::string parcial = comun::unir(respaldos, PARCIAL_REGISTRO + std::to_string(numero_de_proceso()));
+    std::string parcial = comun::unir(respaldos, PARCIAL_REGISTRO + std::to_string(comun::numero_de_proceso()));
     escribir_nuevo(parcial, a_json(ap).dump(2) + "\n");
     for (int n = 1;; ++n) {
       ap.registro = comun::unir(respaldos, PREFIJO_REGISTRO + con_contador(sello, n) + ".json");

@@ -49,7 +49,6 @@ int publicar(const std::string& parcial, const std::string& nombre) {
   return ::link(parcial.c_str(), nombre.c_str()) == 0 ? 0 : errno;
 }
 
-long numero_de_proceso() { return static_cast<long>(::getpid()); }
 
 std::tm hora_local(std::time_t t) {
   std::tm tm{};

@@ -6,7 +6,6 @@
 //   fijar_modo(fd, modo)                 its permission bits (nothing on Windows)
 //   VOLCADO_DE_DISCO / volcar_disco(c)   one flush of a whole file system
 //   publicar(parcial, nombre)            a whole file under a name nothing holds
-//   numero_de_proceso()                  this process's id
 //   hora_local(t)                        the local calendar time of `t`
 #pragma once
 #include <cstdint>
@@ -44,9 +43,6 @@ int volcar_disco(const std::string& carpeta, bool* abierta = nullptr);
 // name already: 0, EEXIST, or another errno. On POSIX a second name is linked
 // (`parcial` stays, for the caller to remove); on Windows `parcial` is renamed.
 int publicar(const std::string& parcial, const std::string& nombre);
-
-// This process's id.
-long numero_de_proceso();
 
 // The local calendar time of `t`.
 std::tm hora_local(std::time_t t);

@@ -11,12 +11,6 @@
 #include <stdexcept>
 #include <vector>
 
-#ifdef _WIN32
-#include <process.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "comun/archivo.h"
 #include "comun/errores.h"
 #include "comun/fechas.h"
@@ -30,14 +24,6 @@ namespace fs = std::filesystem;
 namespace registro {
 
 namespace {
-
-int este_proceso() {
-#ifdef _WIN32
-  return _getpid();
-#else
-  return getpid();
-#endif
-}
 
 // A backup's name: "<stem> (respaldo AAAA-MM-DD HH.MM.SS)" then an optional
 // " (n)" and the extension. Group 1 is the date, 2 the time, 3 the counter.
@@ -180,7 +166,7 @@ std::string respaldar(const std::string& id, const std::string& libro) {
 
   // Written under a private name first, then linked to the first free name:
   // link() never replaces an earlier copy.
-  std::string parcial = comun::unir(carpeta, ".respaldo-" + std::to_string(este_proceso()) + ".parcial");
+  std::string parcial = comun::unir(carpeta, ".respaldo-" + std::to_string(comun::numero_de_proceso()) + ".parcial");
   comun::quitar(parcial);
   copiar_a_nuevo(libro, parcial);
   comun::copiar_horas(libro, parcial);

@@ -12,6 +12,7 @@
 // winsock2.h must come before windows.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <process.h>
 #include <windows.h>
 
 #include <signal.h>
@@ -252,6 +253,8 @@ void al_pedir_fin(std::function<void(int)> f) {
 }
 
 void _sin_intercambio(bool si) { SIN_INTERCAMBIO = si; }
+
+long numero_de_proceso() { return static_cast<long>(::_getpid()); }
 
 int puerto_cerrado() {
   static const int puerto = [] {

@@ -62,7 +62,6 @@ int publicar(const std::string& parcial, const std::string& nombre) {
   return comun::renombrar_sin_reemplazar(parcial, nombre);
 }
 
-long numero_de_proceso() { return static_cast<long>(::_getpid()); }
 
 std::tm hora_local(std::time_t t) {
   std::tm tm{};
