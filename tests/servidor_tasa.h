@@ -4,11 +4,9 @@
 // Every GET is noted in pedidos.txt (path and User-Agent) and answered from the
 // file `respuesta`: a first line with the status (or "dormir <s>" to wait that
 // long first), then the body.
+// A Windows test (run under wine) cannot start the Linux server itself: there
+// ServidorTasa uses the one CTest starts (servidor_tasa_windows.h).
 #pragma once
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,8 +14,6 @@
 #include <thread>
 
 #include "carpeta_prueba.h"
-
-extern char** environ;
 
 namespace prueba {
 
@@ -49,6 +45,19 @@ with open(ruta("puerto.tmp"), "w") as f: f.write(str(srv.server_address[1]))
 os.rename(ruta("puerto.tmp"), ruta("puerto"))
 srv.serve_forever()
 )";
+
+}  // namespace prueba
+
+#ifdef _WIN32
+#include "servidor_tasa_windows.h"
+#else
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace prueba {
 
 struct ServidorTasa {
   Carpeta web;
@@ -103,3 +112,4 @@ struct ServidorTasa {
 };
 
 }  // namespace prueba
+#endif
