@@ -7,62 +7,24 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <thread>
-#include <vector>
 
-#include "comun/archivo.h"
-#include "registro/catalogo.h"
-#include "registro/cerrojo.h"
-#include "registro/datos.h"
+#include "registro/reintento_turno.h"
 
 namespace registro {
 
 namespace {
 
-using Reloj = std::chrono::steady_clock;
-
 std::thread HILO;
 std::atomic<bool> FIN{false};
 int DESPERTAR[2] = {-1, -1};  // a byte on [1] wakes the thread to end
 
-// A template waiting for its write: the folder to watch and the lock file's name.
-struct Espera {
-  std::string carpeta, cerrojo;
-};
-
-std::map<std::string, Espera> esperando() {
-  Candado c(cerrojo());
-  std::map<std::string, Espera> r;
-  for (const auto& pid : pendientes()) {
-    const Entrada* e = PLANTILLAS.buscar(pid);
-    if (!e) continue;
-    std::filesystem::path p = comun::ruta_fs(e->xlsx);
-    r[pid] = {comun::texto_ruta(p.parent_path()), ".~lock." + comun::texto_ruta(p.filename()) + "#"};
-  }
-  return r;
-}
-
-// One retry. The new status, or null when it did not change.
-json reintentar(const std::string& pid) {
-  Candado c(cerrojo());
-  if (!PLANTILLAS.buscar(pid) || !ESTADOS.count(pid)) return nullptr;
-  json antes = ULTIMO.count(pid) ? ULTIMO[pid] : json();
-  try {
-    guardar_ahora(pid);
-  } catch (const std::exception&) {
-    // The status says why (a workbook that cannot be read now): kept as is.
-  }
-  json ahora = ULTIMO.count(pid) ? ULTIMO[pid] : json();
-  return ahora == antes ? json() : ahora;
-}
-
 void ciclo(AvisoGuardado aviso) {
   int ino = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   std::map<std::string, int> vigiladas;  // folder -> watch
-  std::map<std::string, Reloj::time_point> ultimo;
+  Turnos turnos;
   while (!FIN) {
     auto espera = esperando();
     std::set<std::string> carpetas;
@@ -84,16 +46,7 @@ void ciclo(AvisoGuardado aviso) {
 
     // Due now: every waiting template whose last try is INTERVALO old, and
     // those whose lock file just went away.
-    std::set<std::string> ya;
-    auto ahora = Reloj::now();
-    for (auto& [pid, e] : espera) {
-      auto u = ultimo.find(pid);
-      if (u == ultimo.end())
-        ultimo[pid] = ahora;  // the failed write was the try
-      else if (ahora - u->second >= std::chrono::milliseconds(INTERVALO_REINTENTO_MS))
-        ya.insert(pid);
-    }
-    for (auto it = ultimo.begin(); it != ultimo.end();) it = espera.count(it->first) ? std::next(it) : ultimo.erase(it);
+    std::set<std::string> ya = vencidos(turnos, espera);
 
     if (ya.empty()) {
       pollfd fds[2] = {{DESPERTAR[0], POLLIN, 0}, {ino, POLLIN, 0}};
@@ -115,12 +68,7 @@ void ciclo(AvisoGuardado aviso) {
         }
       }
     }
-    for (const auto& pid : ya) {
-      if (FIN) break;
-      ultimo[pid] = Reloj::now();
-      json nuevo = reintentar(pid);
-      if (!nuevo.is_null() && aviso) aviso(pid, nuevo);
-    }
+    reintentar(ya, turnos, FIN, aviso);
   }
   if (ino >= 0) ::close(ino);
 }
