@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/instancia_comun.h"
 #include "comun/archivo.h"
 #include "comun/errores.h"
 #include "comun/rutas.h"
@@ -94,23 +95,12 @@ std::string quien(int fd) {
   return r;
 }
 
-int rechazar(const std::string& base) {
-  std::fprintf(stderr,
-               "Cuadrix ya está abierto en esta carpeta (%s). Ciérralo antes de abrirlo otra vez: dos copias "
-               "a la vez perderían datos.\n",
-               base.c_str());
-  return 1;
-}
-
 }  // namespace
 
 std::string nombre_del_canal(const std::string& base) {
-  std::error_code ec;
-  std::string ruta = comun::texto_ruta(std::filesystem::weakly_canonical(comun::ruta_fs(base), ec));
-  if (ec || ruta.empty()) ruta = base;
+  std::string ruta = carpeta_canonica(base);
   // FNV-1a: the same folder gives the same name in every build.
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : ruta) h = (h ^ c) * 1099511628211ull;
+  const std::uint64_t h = huella_de_carpeta(ruta);
   char n[64];
   std::snprintf(n, sizeof n, "cuadrix/%u/%016llx", static_cast<unsigned>(::getuid()),
                 static_cast<unsigned long long>(h));
@@ -151,7 +141,7 @@ int tomar_carpeta(const std::string& base, bool ventana, std::function<void()> a
     std::string otro = quien(fd);
     if (!ventana || otro == SIN_VENTANA) {
       ::close(fd);
-      return rechazar(base);
+      return rechazar_segundo(base);
     }
     if (otro == VENTANA && pedir_al_frente(base)) {
       ::close(fd);
@@ -159,7 +149,7 @@ int tomar_carpeta(const std::string& base, bool ventana, std::function<void()> a
     }
     if (std::chrono::steady_clock::now() >= limite) {
       ::close(fd);
-      return rechazar(base);
+      return rechazar_segundo(base);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

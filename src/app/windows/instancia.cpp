@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/instancia_comun.h"
 #include "comun/archivo.h"
 #include "comun/errores.h"
 #include "comun/rutas.h"
@@ -170,20 +171,10 @@ void escribir_modo(HANDLE h, const std::string& t) {
   WriteFile(h, t.data(), static_cast<DWORD>(t.size()), &n, nullptr);
 }
 
-int rechazar(const std::string& base) {
-  std::fprintf(stderr,
-               "Cuadrix ya está abierto en esta carpeta (%s). Ciérralo antes de abrirlo otra vez: dos copias "
-               "a la vez perderían datos.\n",
-               base.c_str());
-  return 1;
-}
-
 }  // namespace
 
 std::string nombre_del_canal(const std::string& base) {
-  std::error_code ec;
-  std::string ruta = comun::texto_ruta(std::filesystem::weakly_canonical(comun::ruta_fs(base), ec));
-  if (ec || ruta.empty()) ruta = base;
+  std::string ruta = carpeta_canonica(base);
   // Windows' names are the same folder whatever their case and separators.
   ruta = comun::forma_comparable(ruta, "");
   // FNV-1a: the same folder gives the same name in every build. The user's
@@ -191,8 +182,7 @@ std::string nombre_del_canal(const std::string& base) {
   wchar_t usuario[258] = L"";
   DWORD largo = 258;
   if (GetUserNameW(usuario, &largo)) ruta += "|" + comun::estrecho(usuario);
-  std::uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : ruta) h = (h ^ c) * 1099511628211ull;
+  const std::uint64_t h = huella_de_carpeta(ruta);
   char n[64];
   std::snprintf(n, sizeof n, "\\\\.\\pipe\\cuadrix-%016llx", static_cast<unsigned long long>(h));
   return n;
@@ -233,7 +223,7 @@ int tomar_carpeta(const std::string& base, bool ventana, std::function<void()> a
     std::string otro = quien(h);
     if (!ventana || otro == SIN_VENTANA) {
       CloseHandle(h);
-      return rechazar(base);
+      return rechazar_segundo(base);
     }
     if (otro == VENTANA && pedir_al_frente(base)) {
       CloseHandle(h);
@@ -241,7 +231,7 @@ int tomar_carpeta(const std::string& base, bool ventana, std::function<void()> a
     }
     if (std::chrono::steady_clock::now() >= limite) {
       CloseHandle(h);
-      return rechazar(base);
+      return rechazar_segundo(base);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
