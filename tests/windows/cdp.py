@@ -43,7 +43,7 @@ class Chromium:
 
         orden = ["chromium", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--disable-features=Translate", "--remote-debugging-pipe", "--user-data-dir=" + perfil,
+                 "--disable-features=Translate", "--test-type", "--remote-debugging-pipe", "--user-data-dir=" + perfil,
                  "--window-size=%d,%d" % (ancho, alto)]
         orden += ["--window-position=0,0", "--app=" + direccion] if visible else ["--headless", direccion]
         self._proceso = subprocess.Popen(orden, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,

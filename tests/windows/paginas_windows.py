@@ -324,6 +324,10 @@ def main(argv):
         for fila in FILAS:
             ver_fila(nav, fila)
         if captura:
+            # The two rows typed (the oldest, last) in sight in the table, then two frames drawn.
+            nav.evaluar("[].filter.call(document.querySelectorAll('#tabla tbody tr[data-id]'),function(tr){"
+                        "return tr.querySelector('.concepto').textContent===%s})[0].scrollIntoView({block:'end'})"
+                        % json.dumps(FILAS[0]["pagina"][3]))
             nav.evaluar("new Promise(function(r){requestAnimationFrame(function(){requestAnimationFrame(r)})})")
             subprocess.run(["import", "-window", "root", captura], check=True, timeout=PLAZO)
         print("vuelto a abrir: las dos filas, leídas del libro")
