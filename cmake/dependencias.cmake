@@ -2,6 +2,7 @@
 # both the Linux program and the Windows one:
 #   cx::zip cx::xlsxwriter cx::pugixml cx::json cx::httplib cx::zlib
 #   cx::gtest (GoogleTest with its main), cx::gtest_solo (without it), cx::gmock
+#   cx::benchmark (Google Benchmark, for bench/; not in the sanitizer build)
 #   and on Linux only: cx::glib cx::gtk cx::webkit cx::curl
 # On Linux they are Debian's pkg-config and CMake targets; on Windows, the static
 # libraries that scripts/dependencias_windows.sh cross-built into its cache
@@ -46,6 +47,10 @@ if(NOT WIN32)
     cx_dependencia(gtest_solo GTest::gtest)
     cx_dependencia(gmock GTest::gmock)
   endif()
+  if(CUADRIX_PRUEBAS AND NOT CUADRIX_SANEAR)
+    find_package(benchmark REQUIRED)
+    cx_dependencia(benchmark benchmark::benchmark)
+  endif()
   return()
 endif()
 
@@ -88,4 +93,9 @@ if(CUADRIX_PRUEBAS)
   cx_dependencia(gtest GTest::gtest GTest::gtest_main)
   cx_dependencia(gtest_solo GTest::gtest)
   cx_dependencia(gmock GTest::gmock)
+endif()
+# Its config brings shlwapi and the static library's define along.
+if(CUADRIX_PRUEBAS AND NOT CUADRIX_SANEAR)
+  find_package(benchmark CONFIG REQUIRED)
+  cx_dependencia(benchmark benchmark::benchmark)
 endif()

@@ -22,7 +22,7 @@ g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
 libz-mingw-w64-dev wine64 wine nsis dpkg-dev
 "
 # Source packages built or copied into the cache.
-FUENTES="libxlsxwriter libzip pugixml googletest nlohmann-json3 cpp-httplib"
+FUENTES="libxlsxwriter libzip pugixml googletest benchmark nlohmann-json3 cpp-httplib"
 
 TRIPLETE=x86_64-w64-mingw32
 CC_WIN=$TRIPLETE-gcc-posix
@@ -108,6 +108,7 @@ lib/libxlsxwriter.a include/xlsxwriter.h
 lib/libzip.a include/zip.h lib/cmake/libzip/libzip-config.cmake
 lib/libpugixml.a include/pugixml.hpp
 lib/libgtest.a lib/libgtest_main.a lib/libgmock.a include/gtest/gtest.h include/gmock/gmock.h
+lib/libbenchmark.a include/benchmark/benchmark.h lib/cmake/benchmark/benchmarkConfig.cmake
 include/nlohmann/json.hpp include/httplib.h
 "
 cache_completa() {
@@ -216,6 +217,15 @@ construir libzip "$(fuente_de libzip)" \
   -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
 construir pugixml "$(fuente_de pugixml)" -DPUGIXML_BUILD_TESTS=OFF
 construir googletest "$(fuente_de googletest)" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+# Google Benchmark for bench/: the library only (no tests, so no GoogleTest
+# download), warnings not fatal. Its version comes from Git tags, which a
+# source package has none of: given as Debian's own rules give it. Its CMake
+# config carries shlwapi and the static define.
+BENCHMARK=$(fuente_de benchmark)
+construir benchmark "$BENCHMARK" -DGIT_VERSION="${BENCHMARK##*-}" \
+  -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+  -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF \
+  -DBENCHMARK_INSTALL_DOCS=OFF -DBENCHMARK_ENABLE_INSTALL=ON
 JSON=$(fuente_de nlohmann-json3)
 copiar_cabeceras nlohmann-json3 \
   "$JSON/single_include/nlohmann/json.hpp" nlohmann/json.hpp \

@@ -2,13 +2,14 @@
 // calling document is (its path and every template folder resolved, under the
 // registry lock) and the rule itself, with 10 and 100 installed templates.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "puente/alcance.h"
 #include "puente/llamadas.h"
+#include "comun/archivo.h"
 #include "comun/rutas.h"
 #include "registro/catalogo.h"
 #include "registro/cerrojo.h"
@@ -17,13 +18,15 @@ namespace {
 
 // A home folder with `n` templates; the address of the last one's view.
 std::string montar(int n) {
-  char plantilla[] = "/tmp/bench-alcance-XXXXXX";
-  std::string casa = mkdtemp(plantilla);
+  std::random_device azar;
+  std::string casa;
+  do casa = comun::carpeta_temporal() + "/bench-alcance-" + std::to_string(azar());
+  while (!std::filesystem::create_directory(comun::ruta_fs(casa)));
   for (int i = 0; i < n; ++i) {
     std::string dir = casa + "/Plantillas/plantilla-" + std::to_string(i);
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/plantilla.json") << R"({"hojas": []})";
-    std::ofstream(dir + "/vista.html") << "<p>";
+    std::filesystem::create_directories(comun::ruta_fs(dir));
+    std::ofstream(comun::ruta_fs(dir + "/plantilla.json")) << R"({"hojas": []})";
+    std::ofstream(comun::ruta_fs(dir + "/vista.html")) << "<p>";
   }
   registro::fijar_base(casa);
   registro::Candado c(registro::cerrojo());

@@ -1,11 +1,15 @@
-// fila_guardar (change, whole workbook write with its Panel, snapshot) and
-// estado (snapshot) on a template of 10,000 rows.
+// fila_guardar (change, whole workbook write with its Panel, snapshot),
+// estado (snapshot) and the first estado (the workbook read, as a fresh
+// program does) on a template of 10,000 rows, in a home folder under the
+// system's temporary folder. Built for Linux and for Windows (run under wine).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
+#include "comun/archivo.h"
+#include "comun/rutas.h"
 #include "registro/catalogo.h"
 #include "registro/datos.h"
 
@@ -32,10 +36,11 @@ const char* MANIFIESTO = R"J({
 struct Montaje {
   std::string casa;
   Montaje() {
-    char plantilla[] = "/tmp/bench-datos-XXXXXX";
-    casa = mkdtemp(plantilla);
-    std::filesystem::create_directories(casa + "/Plantillas/caja");
-    std::ofstream(casa + "/Plantillas/caja/plantilla.json") << MANIFIESTO;
+    std::random_device azar;
+    do casa = comun::carpeta_temporal() + "/bench-datos-" + std::to_string(azar());
+    while (!std::filesystem::create_directory(comun::ruta_fs(casa)));
+    std::filesystem::create_directories(comun::ruta_fs(casa + "/Plantillas/caja"));
+    std::ofstream(comun::ruta_fs(casa + "/Plantillas/caja/plantilla.json")) << MANIFIESTO;
     registro::fijar_base(casa);
     registro::escanear();
     json& st = registro::cargar("caja");
@@ -46,7 +51,7 @@ struct Montaje {
     st["hojas"]["Mov"] = filas;
     registro::guardar("caja");
   }
-  ~Montaje() { std::filesystem::remove_all(casa); }
+  ~Montaje() { std::filesystem::remove_all(comun::ruta_fs(casa)); }
 };
 
 Montaje& montaje() {
@@ -72,6 +77,17 @@ void BM_estado_10000(benchmark::State& s) {
   }
 }
 BENCHMARK(BM_estado_10000)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The loaded state dropped before each call: estado reads the workbook again.
+void BM_primer_estado_10000(benchmark::State& s) {
+  montaje();
+  for (auto _ : s) {
+    registro::ESTADOS.erase("caja");
+    json r = registro::estado("caja");
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_primer_estado_10000)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 }  // namespace
 
