@@ -1,7 +1,8 @@
 // A fresh folder for one test, removed at the end, and small file helpers.
 // Paths are UTF-8 text on every system (u8 conversions: std::filesystem reads
-// a plain std::string in the ANSI code page on Windows). On Windows the POSIX
-// environment calls the tests use are given too.
+// a plain std::string in the ANSI code page on Windows), with the system's
+// separator (on Windows "\" throughout, as the program builds them). On
+// Windows the POSIX environment calls the tests use are given too.
 #pragma once
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +33,7 @@ inline std::string texto_u8(const std::filesystem::path& p) {
 struct Carpeta {
   std::filesystem::path ruta;
   Carpeta() {
-    std::filesystem::path base = ruta_u8(CX_BUILD);
+    std::filesystem::path base = ruta_u8(CX_BUILD).make_preferred();
     std::filesystem::create_directories(base);
     std::random_device azar;
     const char* letras = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -50,7 +51,7 @@ struct Carpeta {
                                  std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(ruta, ec);
   }
-  std::string operator/(const std::string& rel) const { return texto_u8(ruta / ruta_u8(rel)); }
+  std::string operator/(const std::string& rel) const { return texto_u8((ruta / ruta_u8(rel)).make_preferred()); }
   std::string str() const { return texto_u8(ruta); }
 };
 

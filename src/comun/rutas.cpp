@@ -34,10 +34,20 @@ std::vector<std::string> partes(const std::string& s) {
   return r;
 }
 
+// The system's separator: the paths the program builds, and shows, read as
+// the user's own ("C:\Users\ana\Documents\Cuadrix\Exportado" on Windows).
+#ifdef _WIN32
+static bool termina_en_separador(const std::string& r) { return r.back() == '\\' || r.back() == '/'; }
+static const char SEPARADOR = '\\';
+#else
+static bool termina_en_separador(const std::string& r) { return r.back() == '/'; }
+static const char SEPARADOR = '/';
+#endif
+
 std::string unir(const std::string& a, const std::string& b) {
   std::string r = a;
   for (const auto& p : partes(b)) {
-    if (r.empty() || r.back() != '/') r += '/';
+    if (r.empty() || !termina_en_separador(r)) r += SEPARADOR;
     r += p;
   }
   return r;
@@ -45,7 +55,7 @@ std::string unir(const std::string& a, const std::string& b) {
 
 std::string unir_nombre(const std::string& carpeta, const std::string& nombre) {
   std::string r = carpeta;
-  if (r.empty() || r.back() != '/') r += '/';
+  if (r.empty() || !termina_en_separador(r)) r += SEPARADOR;
   return r + nombre;
 }
 

@@ -12,11 +12,14 @@ namespace comun {
 // Windows GetModuleFileNameW).
 std::string carpeta_ejecutable();
 
-// `a` joined with `b`; a `b` given with backslashes is joined part by part.
+// `a` joined with `b`; a `b` given with either slash is joined part by part,
+// with the system's separator ("/"; "\" on Windows, so that a path built
+// from the user's folder reads as a Windows path).
 std::string unir(const std::string& a, const std::string& b);
 
-// `carpeta` joined with one name exactly as the file system gave it: a
-// backslash in `nombre` stays a character (it is one on Linux).
+// `carpeta` joined with one name exactly as the file system gave it, with the
+// system's separator: a backslash in `nombre` stays a character (it is one on
+// Linux).
 std::string unir_nombre(const std::string& carpeta, const std::string& nombre);
 
 // A plain name: non-empty, none of / \ :, and neither "." nor "..".

@@ -20,6 +20,17 @@ namespace {
 bool empieza(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 
 #ifdef _WIN32
+bool separador(char c) { return c == '/' || c == '\\'; }
+
+// A drive's path ("C:\x", "c:/x") or a server's share ("\\srv\share",
+// "//srv/share"): tested on the text, so that either slash counts the same
+// whatever std::filesystem makes of a share's root.
+bool absoluta_windows(const std::string& s) {
+  if (s.size() < 3) return false;
+  if (std::isalpha(static_cast<unsigned char>(s[0])) && s[1] == ':') return separador(s[2]);
+  return separador(s[0]) && separador(s[1]) && !separador(s[2]);
+}
+
 // `p` is `c` or lies below it; both in their comparable form.
 bool misma_o_dentro(const std::string& p, const std::string& c) {
   if (p == c) return true;
@@ -95,12 +106,13 @@ std::string ruta_de_uri_posix(const std::string& uri) {
 }
 
 bool dentro_de(const std::string& ruta, const std::string& carpeta) {
-  fs::path p = comun::ruta_fs(ruta).lexically_normal(), c = comun::ruta_fs(carpeta).lexically_normal();
-  if (!p.is_absolute() || !c.is_absolute()) return false;
 #ifdef _WIN32
+  if (!absoluta_windows(ruta) || !absoluta_windows(carpeta)) return false;
   // Windows' names are the same file whatever their letters' case.
   return misma_o_dentro(comun::forma_comparable(ruta, ""), comun::forma_comparable(carpeta, ""));
 #else
+  fs::path p = comun::ruta_fs(ruta).lexically_normal(), c = comun::ruta_fs(carpeta).lexically_normal();
+  if (!p.is_absolute() || !c.is_absolute()) return false;
   fs::path rel = p.lexically_relative(c);
   return !rel.empty() && *rel.begin() != "..";
 #endif

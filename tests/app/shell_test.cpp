@@ -51,9 +51,22 @@ class ConCasa : public ConBase {
   }
 };
 
+// The file URI of one of the tests' paths (plain names, nothing to escape):
+// "file:///home/a/x" on Linux, "file:///Z:/a/x" on Windows.
+std::string uri_de(const std::string& ruta) {
+#ifdef _WIN32
+  std::string r = ruta;
+  for (auto& c : r)
+    if (c == '\\') c = '/';
+  return "file:///" + r;
+#else
+  return "file://" + ruta;
+#endif
+}
+
 TEST_F(ConCasa, LaUrlDelLanzadorLlevaLaPreferenciaDelMomento) {
   app::LANZADOR = casa / "web/index.html";
-  std::string base = "file://" + app::LANZADOR;
+  std::string base = uri_de(app::LANZADOR);
   EXPECT_EQ(app::url_lanzador(), base + "#tema=sistema&piel=oscuro");
   registro::guardar_tema("oscuro");
   EXPECT_EQ(app::url_lanzador(), base + "#tema=oscuro&piel=oscuro");
@@ -111,12 +124,26 @@ TEST(Politica, SoloEnlacesWebYDeCorreoSalenAlEscritorio) {
 }
 
 TEST(Politica, RutaDeUnaUriDeArchivo) {
-  EXPECT_EQ(app::ruta_de_uri("file:///a/A%C3%B1o/v.html#tema=claro&piel=claro"), "/a/A\xC3\xB1o/v.html");
-  EXPECT_EQ(app::ruta_de_uri("file:///a/b.html?x=1"), "/a/b.html");
-  EXPECT_EQ(app::ruta_de_uri("file://otro/a/b.html"), "");  // another host
-  EXPECT_EQ(app::ruta_de_uri("https://a/b.html"), "");
-  EXPECT_EQ(app::ruta_de_uri("file:///a/%00b.html"), "");
-  EXPECT_EQ(app::ruta_de_uri("file:///a/%zzb.html"), "");
+  const std::pair<const char*, const char*> casos[] = {
+      {"file:///a/A%C3%B1o/v.html#tema=claro&piel=claro", "/a/A\xC3\xB1o/v.html"},
+      {"file:///a/b.html?x=1", "/a/b.html"},
+      {"file://otro/a/b.html", ""},  // another host
+      {"https://a/b.html", ""},
+      {"file:///a/%00b.html", ""},
+      {"file:///a/%zzb.html", ""},
+  };
+  for (const auto& [uri, ruta] : casos) {
+    EXPECT_EQ(app::ruta_de_uri_posix(uri), ruta) << uri;
+#ifndef _WIN32
+    EXPECT_EQ(app::ruta_de_uri(uri), ruta) << uri;
+#endif
+  }
+#ifdef _WIN32
+  // On Windows the pages' files are named by a drive or a share.
+  EXPECT_EQ(app::ruta_de_uri("file:///C:/a/A%C3%B1o/v.html#tema=claro&piel=claro"), "C:/a/A\xC3\xB1o/v.html");
+  EXPECT_EQ(app::ruta_de_uri("file://otro/a/b.html"), "\\\\otro/a/b.html");
+  EXPECT_EQ(app::ruta_de_uri("file:///a/b.html"), "");
+#endif
 }
 
 TEST(Politica, RutaWindowsDeUnaUriDeArchivo) {
@@ -147,11 +174,17 @@ TEST(Politica, DentroDeEnWindowsSinMirarMayusculasNiSeparadores) {
 #endif
 
 TEST(Politica, DentroDeComparaComponentesEnteros) {
-  EXPECT_TRUE(app::dentro_de("/app/web/index.html", "/app/web"));
-  EXPECT_TRUE(app::dentro_de("/app/web/index.html", "/app/web/"));
-  EXPECT_FALSE(app::dentro_de("/app/webfalsa/index.html", "/app/web"));
-  EXPECT_FALSE(app::dentro_de("/app/web/../secreto.html", "/app/web"));
-  EXPECT_FALSE(app::dentro_de("relativa/index.html", "/app/web"));
+#ifdef _WIN32
+  const std::string R = "C:";  // an absolute path starts at a drive
+#else
+  const std::string R;
+#endif
+  EXPECT_TRUE(app::dentro_de(R + "/app/web/index.html", R + "/app/web"));
+  EXPECT_TRUE(app::dentro_de(R + "/app/web/index.html", R + "/app/web/"));
+  EXPECT_FALSE(app::dentro_de(R + "/app/webfalsa/index.html", R + "/app/web"));
+  EXPECT_FALSE(app::dentro_de(R + "/app/web/../secreto.html", R + "/app/web"));
+  EXPECT_FALSE(app::dentro_de("relativa/index.html", R + "/app/web"));
+  EXPECT_FALSE(app::dentro_de(R + "/app/web/index.html", "relativa/web"));
 }
 
 TEST(Politica, PaginaPermitidaSigueLosEnlaces) {

@@ -29,9 +29,17 @@ TEST(Rutas, UriDeArchivo) {
 }
 
 TEST(Rutas, UnirNombreGuardaLaBarraInvertida) {
+#ifdef _WIN32
+  // The system's separator, whichever slash the parts came with.
+  EXPECT_EQ(comun::unir("C:\\p", "sub/v.html"), "C:\\p\\sub\\v.html");
+  EXPECT_EQ(comun::unir("C:/p/", "sub\\v.html"), "C:/p/sub\\v.html");
+  EXPECT_EQ(comun::unir_nombre("C:\\p\\", "a"), "C:\\p\\a");
+  EXPECT_EQ(comun::unir_nombre("C:\\p", "a"), "C:\\p\\a");
+#else
   EXPECT_EQ(comun::unir_nombre("/p/Plantillas", "caja\\chica"), "/p/Plantillas/caja\\chica");
   EXPECT_EQ(comun::unir_nombre("/p/", "a"), "/p/a");
   EXPECT_EQ(comun::unir("/p", "sub\\v.html"), "/p/sub/v.html");  // a manifest's path: either slash
+#endif
 }
 
 TEST(Rutas, UltimoComponente) {

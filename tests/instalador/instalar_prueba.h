@@ -17,11 +17,15 @@
 
 namespace prueba {
 
-// Every path below `raiz`, relative to it (links are listed, not followed).
+// Every path below `raiz`, relative to it, with "/" between its parts on
+// every system (links are listed, not followed).
 inline std::set<std::string> todo_en(const std::string& raiz) {
   std::set<std::string> r;
-  for (auto& e : std::filesystem::recursive_directory_iterator(raiz))
-    r.insert(std::filesystem::relative(e.path(), raiz).string());
+  const std::filesystem::path base = ruta_u8(raiz);
+  for (auto& e : std::filesystem::recursive_directory_iterator(base)) {
+    std::u8string u = std::filesystem::relative(e.path(), base).generic_u8string();
+    r.insert(std::string(u.begin(), u.end()));
+  }
   return r;
 }
 
@@ -29,7 +33,10 @@ inline std::string manifiesto(const std::string& id, const std::string& resto = 
   return R"({"id":")" + id + R"(","hojas":[])" + resto + "}";
 }
 
-inline const auto HACE_TIEMPO = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+// A time long past, in whole seconds: the finest that setting a file's time
+// keeps on every system the tests run on (whole seconds under wine).
+inline const std::filesystem::file_time_type HACE_TIEMPO = std::chrono::floor<std::chrono::seconds>(
+    std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400));
 
 }  // namespace prueba
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <stdexcept>
 
 #include "instalar_prueba.h"
 
@@ -11,6 +13,38 @@ using prueba::HACE_TIEMPO;
 using prueba::manifiesto;
 using prueba::Pieza;
 using prueba::todo_en;
+
+namespace {
+
+// The file at `ruta` in Base64, wrapped every `ancho` characters like a mail
+// body (0: one line). On Linux by the system's own tool; Windows has none, so
+// there by the plain encoder below, written apart from the installer's decoder.
+std::string en_base64(const std::string& ruta, int ancho) {
+#ifdef _WIN32
+  static const char* const ALFABETO = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string b = prueba::leer(ruta);
+  std::string r;
+  for (size_t i = 0; i < b.size(); i += 3) {
+    unsigned n = static_cast<unsigned char>(b[i]) << 16;
+    if (i + 1 < b.size()) n |= static_cast<unsigned char>(b[i + 1]) << 8;
+    if (i + 2 < b.size()) n |= static_cast<unsigned char>(b[i + 2]);
+    r += ALFABETO[(n >> 18) & 63];
+    r += ALFABETO[(n >> 12) & 63];
+    r += i + 1 < b.size() ? ALFABETO[(n >> 6) & 63] : '=';
+    r += i + 2 < b.size() ? ALFABETO[n & 63] : '=';
+  }
+  if (ancho > 0)
+    for (size_t i = static_cast<size_t>(ancho); i < r.size(); i += static_cast<size_t>(ancho) + 1) r.insert(i, "\n");
+  return r + "\n";
+#else
+  const std::string salida = ruta + ".b64";
+  const std::string orden = "base64 -w " + std::to_string(ancho) + " '" + ruta + "' > '" + salida + "'";
+  if (std::system(orden.c_str()) != 0) throw std::runtime_error("falló: " + orden);
+  return prueba::leer(salida);
+#endif
+}
+
+}  // namespace
 
 TEST_F(Instalar, InstalaYLuegoActualizaSinPerderElLibro) {
   struct Caso {
@@ -280,10 +314,15 @@ TEST_F(Instalar, NingunaEntradaReemplazaLosLibrosDelUsuario) {
     fs::remove_all(casa / "Plantillas");
     fs::remove_all(casa / "Respaldos");
     plantilla("caja", manifiesto("caja", c.xlsx_instalado));
+    // The user's own permissions, as this system keeps them (Windows keeps
+    // only whether a file is read-only).
+    fs::perms permisos{};
     for (const auto& [rel, bytes] : c.antes) {
       prueba::escribir(en("caja/" + rel), bytes);
-      fs::permissions(en("caja/" + rel), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-      fs::last_write_time(en("caja/" + rel), HACE_TIEMPO);
+      fs::permissions(prueba::ruta_u8(en("caja/" + rel)),
+                      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+      permisos = fs::status(prueba::ruta_u8(en("caja/" + rel))).permissions() & fs::perms::all;
+      fs::last_write_time(prueba::ruta_u8(en("caja/" + rel)), HACE_TIEMPO);
     }
     std::string p = zip({{"caja/plantilla.json", manifiesto("caja", c.xlsx_paquete)},
                          {"caja/datos.xlsx", "PAQUETE"},
@@ -299,9 +338,7 @@ TEST_F(Instalar, NingunaEntradaReemplazaLosLibrosDelUsuario) {
     EXPECT_EQ(puesta["actualizada"], true);
     for (const auto& [rel, bytes] : c.despues) {
       EXPECT_EQ(prueba::leer(en("caja/" + rel)), bytes) << rel;
-      EXPECT_EQ(fs::status(en("caja/" + rel)).permissions() & fs::perms::all,
-                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
-          << rel;
+      EXPECT_EQ(fs::status(prueba::ruta_u8(en("caja/" + rel))).permissions() & fs::perms::all, permisos) << rel;
       EXPECT_EQ(fs::last_write_time(en("caja/" + rel)), HACE_TIEMPO) << rel;
     }
     EXPECT_FALSE(fs::exists(en("caja/.~lock.datos.xlsx#")));
@@ -354,13 +391,7 @@ TEST_F(Instalar, ContenidoSoltado) {
   // "PK\5\6" and 18 zero bytes: an empty archive.
   const std::string VACIO = "UEsFBgAAAAAAAAAAAAAAAAAAAAAAAA==";
   std::string p = zip({{"a/plantilla.json", manifiesto("a")}});
-  std::string b64;
-  {
-    // Base64 of the package by the system's own tool, wrapped like a mail body.
-    std::string orden = "base64 -w 60 '" + p + "' > '" + (casa / "b64.txt") + "'";
-    ASSERT_EQ(std::system(orden.c_str()), 0);
-    b64 = prueba::leer(casa / "b64.txt");
-  }
+  const std::string b64 = en_base64(p, 60);  // wrapped like a mail body
   json esperado = json::parse(R"({"ok":true,"puestas":[{"id":"a","nombre":"a","actualizada":false}],"avisos":[]})");
   EXPECT_EQ(instalador::instalar_desde_base64("a.zip", "data:application/zip;base64," + b64), esperado);
   EXPECT_EQ(instalador::instalar_desde_base64(json(), b64)["puestas"][0]["id"], "a");
@@ -391,16 +422,19 @@ TEST_F(Instalar, ElArchivoSoltadoVaDirectoAlTemporalYSeBorraPaseLoQuePase) {
   for (const auto& [nombre, archivo] : nombres) EXPECT_EQ(instalador::_ruta_soltado(nombre), tmp / archivo) << nombre;
 
   // A link planted under the file's name in the shared temporary folder is
-  // replaced and never written through.
+  // replaced and never written through: a symbolic link, or on Windows, where
+  // making one takes rights a user lacks, a hard link, which any user can make.
   prueba::escribir(casa / "victima", "INTACTO");
+#ifdef _WIN32
+  fs::create_hard_link(prueba::ruta_u8(casa / "victima"), prueba::ruta_u8(tmp / "cuadrix_x.zip"));
+#else
   fs::create_symlink(casa / "victima", tmp / "cuadrix_x.zip");
+#endif
   prueba::escribir(en("a/datos.xlsx"), "MIS DATOS");
   std::string p = zip({{"a/plantilla.json", manifiesto("a")},
                        {"a/datos.xlsx", "PAQUETE"},
                        {"a/vista.html", "LA VISTA", Pieza::guardado}});
-  std::string orden = "base64 -w 0 '" + p + "' > '" + (casa / "b64.txt") + "'";
-  ASSERT_EQ(std::system(orden.c_str()), 0);
-  json r = instalador::instalar_desde_base64("..\\..\\x.zip", prueba::leer(casa / "b64.txt"));
+  json r = instalador::instalar_desde_base64("..\\..\\x.zip", en_base64(p, 0));
   EXPECT_EQ(r["puestas"][0]["actualizada"], true) << r;
   EXPECT_EQ(prueba::leer(en("a/datos.xlsx")), "MIS DATOS");
   EXPECT_EQ(prueba::leer(casa / "victima"), "INTACTO");
@@ -410,8 +444,7 @@ TEST_F(Instalar, ElArchivoSoltadoVaDirectoAlTemporalYSeBorraPaseLoQuePase) {
   std::string roto = prueba::leer(p);
   roto[roto.find("LA VISTA")] ^= 1;
   prueba::escribir(p, roto);
-  ASSERT_EQ(std::system(orden.c_str()), 0);
-  EXPECT_THROW(instalador::instalar_desde_base64("x.zip", prueba::leer(casa / "b64.txt")), std::runtime_error);
+  EXPECT_THROW(instalador::instalar_desde_base64("x.zip", en_base64(p, 0)), std::runtime_error);
   EXPECT_TRUE(todo_en(tmp.str()).empty());
   EXPECT_EQ(prueba::leer(en("a/datos.xlsx")), "MIS DATOS");
 }

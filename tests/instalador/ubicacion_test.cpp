@@ -38,13 +38,25 @@ TEST(Ubicacion, AvisoDeLaCarpetaDeInicio) {
   registro::fijar_base("D:\\Apps\\Cuadrix");
   json a = instalador::aviso_ubicacion();
   EXPECT_EQ(a.dump(), R"({"temporal":false,"carpeta":"D:\\Apps\\Cuadrix","texto":""})");
-  registro::fijar_base("/home/u/Descargas/Rar$EX1/Cuadrix");
+  // A folder an archiver unpacked into, in the system's own form, with the
+  // notice in the words for that system.
+#ifdef _WIN32
+  const char* const DESDE_EL_ZIP = "C:\\Users\\raz\\AppData\\Local\\Temp\\Rar$EXa1.234\\Cuadrix";
+  const char* const TEXTO =
+      "Estás abriendo Cuadrix desde una carpeta temporal, casi seguro desde dentro del ZIP. Todo lo que "
+      "guardes aquí lo borrará Windows. Cierra esto, descomprime la carpeta en Documentos y abre el programa "
+      "desde allí.";
+#else
+  const char* const DESDE_EL_ZIP = "/home/u/Descargas/Rar$EX1/Cuadrix";
+  const char* const TEXTO =
+      "Estás abriendo Cuadrix desde una carpeta temporal, casi seguro desde dentro del ZIP. Todo lo que "
+      "guardes aquí lo puede borrar el sistema. Cierra esto, descomprime la carpeta en Documentos y abre el "
+      "programa desde allí.";
+#endif
+  registro::fijar_base(DESDE_EL_ZIP);
   a = instalador::aviso_ubicacion();
   EXPECT_EQ(a["temporal"], true);
-  EXPECT_EQ(a["carpeta"], "/home/u/Descargas/Rar$EX1/Cuadrix");
-  EXPECT_EQ(a["texto"],
-            "Estás abriendo Cuadrix desde una carpeta temporal, casi seguro desde dentro del ZIP. Todo lo que "
-            "guardes aquí lo puede borrar el sistema. Cierra esto, descomprime la carpeta en Documentos y abre el "
-            "programa desde allí.");
+  EXPECT_EQ(a["carpeta"], DESDE_EL_ZIP);
+  EXPECT_EQ(a["texto"], TEXTO);
   registro::fijar_base("");
 }

@@ -41,8 +41,13 @@ TEST_F(SinGuardar, SoltarConElGuardadoBloqueadoDejaUnaCopiaYLeeDeNuevo) {
 
   std::string copia = registro::soltar("Caja_1");
   ASSERT_NE(copia, "");
-  EXPECT_TRUE(std::regex_match(
-      copia, std::regex(".*/Respaldos/%43aja%5F1/datos \\(sin guardar \\d{4}-\\d{2}-\\d{2} \\d{2}\\.\\d{2}\\.\\d{2}\\)\\.xlsx")))
+#ifdef _WIN32
+  const std::string S = "\\\\";  // the system's separator, as a pattern
+#else
+  const std::string S = "/";
+#endif
+  EXPECT_TRUE(std::regex_match(copia, std::regex(".*" + S + "Respaldos" + S + "%43aja%5F1" + S +
+                                                 "datos \\(sin guardar \\d{4}-\\d{2}-\\d{2} \\d{2}\\.\\d{2}\\.\\d{2}\\)\\.xlsx")))
       << copia;
   EXPECT_EQ(notas(copia), json({"uno", "dos"}));
   EXPECT_FALSE(fs::exists(copia + ".tmp"));

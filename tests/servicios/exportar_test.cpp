@@ -32,13 +32,13 @@ class Exportar : public ConBase {
     registro::escanear();
   }
   std::string salida() { return casa / "Exportado"; }
-  std::string csv(const std::string& nombre) { return salida() + "/" + nombre; }
+  std::string csv(const std::string& nombre) { return casa / ("Exportado/" + nombre); }
   // Puts `f` as the live rows of sheet `hoja`, without writing the workbook.
   void filas(const std::string& hoja, json f) { registro::cargar("arqueo-caja")["hojas"][hoja] = std::move(f); }
   std::vector<std::string> archivos_de_salida() {
     std::vector<std::string> r;
     std::error_code ec;
-    for (auto& e : fs::directory_iterator(salida(), ec)) r.push_back(e.path().filename().string());
+    for (auto& e : fs::directory_iterator(prueba::ruta_u8(salida()), ec)) r.push_back(prueba::texto_u8(e.path().filename()));
     return r;
   }
 };
@@ -164,7 +164,7 @@ TEST_F(Exportar, ExportacionAbiertaEnLaHojaDeCalculoFallaSinTocarla) {
   filas("Días", json::array());
   EXPECT_THROW(app::exportar_csv("arqueo-caja", "Días"), std::runtime_error);
   EXPECT_EQ(prueba::leer(csv("arqueo-caja-días.csv")), antes);
-  fs::remove(csv(".~lock.arqueo-caja-días.csv#"));
+  ASSERT_TRUE(fs::remove(prueba::ruta_u8(csv(".~lock.arqueo-caja-días.csv#"))));
   ASSERT_EQ(app::exportar_csv("arqueo-caja", "Días")["ok"], true);
   EXPECT_EQ(prueba::leer(csv("arqueo-caja-días.csv")), std::string(BOM) + "monto;cant;nota\r\n");
 }
