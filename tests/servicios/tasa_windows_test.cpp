@@ -1,37 +1,18 @@
 // The rate's request through WinHTTP (Windows only; under wine here), against
-// the HTTPS server that servidor_tasa_windows.py starts before this binary:
+// the HTTPS server that CTest starts before this binary (servidor_tasa.h):
 // the body of a good reply, an HTTP error, the certificate's checks with and
 // without CUADRIX_TASA_CA, and the 12-second wait.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "servicios/tasa.h"
 #include "servicios/tasa_https.h"
+#include "servidor_tasa.h"
 
 namespace {
-
-// The server's folder as this process sees it: wine shows Linux's / as Z:.
-std::string carpeta() {
-  std::string c = CX_SERVIDOR_TASA;
-  return c.rfind("/", 0) == 0 ? "Z:" + c : c;
-}
-
-std::string leer(const std::string& nombre) {
-  std::ifstream f(carpeta() + "/" + nombre, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void escribir(const std::string& nombre, const std::string& texto) {
-  std::ofstream(carpeta() + "/" + nombre, std::ios::binary | std::ios::trunc) << texto;
-}
 
 void poner(const char* variable, const std::string& valor) {
   _putenv_s(variable, valor.c_str());  // an empty value removes the variable
@@ -39,14 +20,10 @@ void poner(const char* variable, const std::string& valor) {
 
 class TasaWindows : public ::testing::Test {
  protected:
-  std::string puerto = leer("puerto");
-  void SetUp() override {
-    ASSERT_FALSE(puerto.empty()) << "el servidor de la prueba no está en " << carpeta();
-    escribir("respuesta", "200\n{\"promedio\": 36.5}");
-    escribir("pedidos.txt", "");
-    poner("CUADRIX_TASA_CA", carpeta() + "/cert.pem");
-  }
-  void TearDown() override { poner("CUADRIX_TASA_CA", ""); }
+  prueba::ServidorTasa servidor;  // answers {"promedio": 36.5} and trusts its certificate
+  const std::string& puerto = servidor.puerto;
+  void SetUp() override { ASSERT_EQ(servidor.error, ""); }
+  std::string carpeta() { return servidor.carpeta; }
   std::string url(const std::string& servidor = "localhost") {
     return "https://" + servidor + ":" + puerto + "/v1/dolares/oficial";
   }
@@ -63,11 +40,11 @@ class TasaWindows : public ::testing::Test {
 
 TEST_F(TasaWindows, UnaRespuestaBuenaDaSuCuerpoYElPedidoLlevaRutaYAgente) {
   EXPECT_EQ(app::pedir_https(url()), "{\"promedio\": 36.5}");
-  EXPECT_EQ(leer("pedidos.txt"), "/v1/dolares/oficial\tCuadrix/2.0\n");
+  EXPECT_EQ(servidor.pedidos(), "/v1/dolares/oficial\tCuadrix/2.0\n");
 }
 
 TEST_F(TasaWindows, CadaFalloTieneSuTipo) {
-  escribir("respuesta", "503\n{\"promedio\": 36.5}");
+  servidor.responder("503", "{\"promedio\": 36.5}");
   EXPECT_EQ(fallo(url()).rfind("HTTP 503: ", 0), 0u) << fallo(url());
   EXPECT_EQ(fallo("https://no-existe.invalid/x").rfind("DNS: ", 0), 0u);
   EXPECT_EQ(fallo("http://localhost:" + puerto + "/x").rfind("Direccion: ", 0), 0u);
@@ -99,7 +76,7 @@ TEST_F(TasaWindows, LaRespuestaCompletaPasaPorElMismoCliente) {
 }
 
 TEST_F(TasaWindows, UnServicioQueNoContestaSeDejaALosDoceSegundos) {
-  escribir("respuesta", "dormir 40\n{\"promedio\": 36.5}");
+  servidor.responder("dormir 40", "{\"promedio\": 36.5}");
   auto inicio = std::chrono::steady_clock::now();
   std::string f = fallo(url());
   auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
